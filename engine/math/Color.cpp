@@ -6,9 +6,13 @@
 
 namespace engine {
 
-Color lerpUnclamped(Color a, Color b, float t) { return a + (b - a) * t; }
+Color lerpUnclamped(Color a, Color b, float t) {
+    return a + (b - a) * t;
+}
 
-Color lerp(Color a, Color b, float t) { return lerpUnclamped(a, b, math::clamp01(t)); }
+Color lerp(Color a, Color b, float t) {
+    return lerpUnclamped(a, b, math::clamp01(t));
+}
 
 Gradient::Gradient(std::vector<GradientColorKey> colorKeys, std::vector<GradientAlphaKey> alphaKeys,
                    GradientMode mode)
@@ -31,8 +35,8 @@ T evaluateKeys(const std::vector<Key>& keys, float t, GradientMode mode, T fallb
     if (keys.empty()) return fallback;
     if (t <= keys.front().time) return value(keys.front());
     if (t >= keys.back().time) return value(keys.back());
-    auto next = std::upper_bound(keys.begin(), keys.end(), t,
-                                 [](float time, const Key& k) { return time < k.time; });
+    auto next =
+        std::upper_bound(keys.begin(), keys.end(), t, [](float time, const Key& k) { return time < k.time; });
     auto prev = next - 1;
     if (prev->time == t) return value(*prev);
     if (mode == GradientMode::Fixed) return value(*next);

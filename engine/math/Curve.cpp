@@ -15,9 +15,13 @@ Curve Curve::linear(float t0, float v0, float t1, float v1) {
     return Curve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
 }
 
-Curve Curve::constant(float t0, float t1, float value) { return Curve({{t0, value}, {t1, value}}); }
+Curve Curve::constant(float t0, float t1, float value) {
+    return Curve({{t0, value}, {t1, value}});
+}
 
-Curve Curve::easeInOut(float t0, float v0, float t1, float v1) { return Curve({{t0, v0}, {t1, v1}}); }
+Curve Curve::easeInOut(float t0, float v0, float t1, float v1) {
+    return Curve({{t0, v0}, {t1, v1}});
+}
 
 float Curve::evaluate(float time) const {
     if (keys_.empty()) return 0.0f;

@@ -19,11 +19,17 @@ int clamp(int value, int lo, int hi) {
     return value;
 }
 
-float clamp01(float value) { return clamp(value, 0.0f, 1.0f); }
+float clamp01(float value) {
+    return clamp(value, 0.0f, 1.0f);
+}
 
-float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
-float lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+float lerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 float inverseLerp(float a, float b, float value) {
     if (a == b) return 0.0f;
@@ -54,9 +60,13 @@ float wrap360(float degrees) {
     return r == 0.0f ? 0.0f : r;  // no negative zero
 }
 
-float lerpAngle(float a, float b, float t) { return a + deltaAngle(a, b) * clamp01(t); }
+float lerpAngle(float a, float b, float t) {
+    return a + deltaAngle(a, b) * clamp01(t);
+}
 
-float floatRemainder(float x, float y) { return std::fmod(x, y); }
+float floatRemainder(float x, float y) {
+    return std::fmod(x, y);
+}
 
 namespace {
 template <class T>
@@ -70,8 +80,12 @@ T roundEven(T x) {
 }
 }  // namespace
 
-float roundHalfEven(float x) { return roundEven(x); }
-double roundHalfEven(double x) { return roundEven(x); }
+float roundHalfEven(float x) {
+    return roundEven(x);
+}
+double roundHalfEven(double x) {
+    return roundEven(x);
+}
 
 int roundToInt(float x) {
     if (std::isnan(x)) return 0;
@@ -82,8 +96,8 @@ int roundToInt(float x) {
 }
 
 bool approximately(float a, float b) {
-    float tolerance = std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)),
-                               std::numeric_limits<float>::epsilon() * 8.0f);
+    float tolerance =
+        std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::epsilon() * 8.0f);
     return std::fabs(b - a) < tolerance;
 }
 
@@ -121,6 +135,8 @@ float smoothDamp(float current, float target, float& velocity, float smoothTime,
     return output;
 }
 
-float sign(float x) { return x >= 0.0f ? 1.0f : -1.0f; }
+float sign(float x) {
+    return x >= 0.0f ? 1.0f : -1.0f;
+}
 
 }  // namespace engine::math

@@ -16,10 +16,14 @@ Quat fromAxes(Vec3 right, Vec3 up, Vec3 forward) {
     return glm::quat_cast(glm::mat3(right, up, forward));
 }
 
-Quat negate(Quat q) { return Quat(-q.w, -q.x, -q.y, -q.z); }
+Quat negate(Quat q) {
+    return Quat(-q.w, -q.x, -q.y, -q.z);
+}
 }  // namespace
 
-Quat identity() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+Quat identity() {
+    return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 Quat angleAxis(float angleDeg, Vec3 axis) {
     Vec3 n = vec::normalized(axis);
@@ -60,7 +64,9 @@ Quat euler(float x, float y, float z) {
     return angleAxis(y, vec::kUp) * angleAxis(x, vec::kRight) * angleAxis(z, vec::kForward);
 }
 
-Quat euler(Vec3 degrees) { return euler(degrees.x, degrees.y, degrees.z); }
+Quat euler(Vec3 degrees) {
+    return euler(degrees.x, degrees.y, degrees.z);
+}
 
 Vec3 eulerAngles(Quat q) {
     q = normalizeSafe(q);
@@ -102,11 +108,13 @@ Quat slerpUnclamped(Quat a, Quat b, float t) {
     float s = std::sin(theta);
     float wa = std::sin((1.0f - t) * theta) / s;
     float wb = std::sin(t * theta) / s;
-    return normalizeSafe(Quat(wa * a.w + wb * b.w, wa * a.x + wb * b.x, wa * a.y + wb * b.y,
-                              wa * a.z + wb * b.z));
+    return normalizeSafe(
+        Quat(wa * a.w + wb * b.w, wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z));
 }
 
-Quat slerp(Quat a, Quat b, float t) { return slerpUnclamped(a, b, math::clamp01(t)); }
+Quat slerp(Quat a, Quat b, float t) {
+    return slerpUnclamped(a, b, math::clamp01(t));
+}
 
 Quat lerpUnclamped(Quat a, Quat b, float t) {
     if (dot(a, b) < 0.0f) b = negate(b);
@@ -114,7 +122,9 @@ Quat lerpUnclamped(Quat a, Quat b, float t) {
     return normalizeSafe(Quat(s * a.w + t * b.w, s * a.x + t * b.x, s * a.y + t * b.y, s * a.z + t * b.z));
 }
 
-Quat lerp(Quat a, Quat b, float t) { return lerpUnclamped(a, b, math::clamp01(t)); }
+Quat lerp(Quat a, Quat b, float t) {
+    return lerpUnclamped(a, b, math::clamp01(t));
+}
 
 Quat rotateTowards(Quat from, Quat to, float maxDegrees) {
     float total = angle(from, to);
@@ -128,7 +138,9 @@ float angle(Quat a, Quat b) {
     return 2.0f * std::acos(std::min(d, 1.0f)) * math::kRad2Deg;
 }
 
-float dot(Quat a, Quat b) { return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z; }
+float dot(Quat a, Quat b) {
+    return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 Quat inverse(Quat q) {
     float n = dot(q, q);
@@ -142,11 +154,19 @@ Quat normalizeSafe(Quat q) {
     return Quat(q.w / len, q.x / len, q.y / len, q.z / len);
 }
 
-Vec3 rotate(Quat q, Vec3 v) { return q * v; }
+Vec3 rotate(Quat q, Vec3 v) {
+    return q * v;
+}
 
-Vec3 right(Quat q) { return q * vec::kRight; }
-Vec3 up(Quat q) { return q * vec::kUp; }
-Vec3 forward(Quat q) { return q * vec::kForward; }
+Vec3 right(Quat q) {
+    return q * vec::kRight;
+}
+Vec3 up(Quat q) {
+    return q * vec::kUp;
+}
+Vec3 forward(Quat q) {
+    return q * vec::kForward;
+}
 
 bool approxEqual(Quat a, Quat b, float toleranceDeg) {
     a = normalizeSafe(a);

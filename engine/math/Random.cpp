@@ -26,16 +26,22 @@ int Random::range(int a, int b) {
     return static_cast<int>(static_cast<std::int64_t>(a) + static_cast<std::int64_t>(below(span)));
 }
 
-float Random::value() { return static_cast<float>(static_cast<double>(engine_() >> 40) * kUnit24); }
+float Random::value() {
+    return static_cast<float>(static_cast<double>(engine_() >> 40) * kUnit24);
+}
 
-float Random::range(float a, float b) { return a + (b - a) * value(); }
+float Random::range(float a, float b) {
+    return a + (b - a) * value();
+}
 
 std::size_t Random::index(std::size_t count) {
     if (count == 0) return 0;
     return static_cast<std::size_t>(below(count));
 }
 
-float Random::signedUnit() { return value() * 2.0f - 1.0f; }
+float Random::signedUnit() {
+    return value() * 2.0f - 1.0f;
+}
 
 Vec3 Random::insideUnitSphere() {
     for (;;) {

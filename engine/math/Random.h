@@ -32,7 +32,7 @@ public:
 
     // Pointer to a uniformly chosen element, nullptr when items is empty.
     template <std::ranges::random_access_range R>
-        requires std::ranges::sized_range<R>
+    requires std::ranges::sized_range<R>
     auto choice(R&& items) -> decltype(std::addressof(*std::ranges::begin(items))) {
         auto n = static_cast<std::size_t>(std::ranges::size(items));
         if (n == 0) return nullptr;

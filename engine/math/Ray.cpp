@@ -6,16 +6,22 @@
 
 namespace engine {
 
-Ray normalizedRay(Vec3 origin, Vec3 direction) { return {origin, vec::normalized(direction)}; }
+Ray normalizedRay(Vec3 origin, Vec3 direction) {
+    return {origin, vec::normalized(direction)};
+}
 
 Plane Plane::fromNormalAndPoint(Vec3 normal, Vec3 point) {
     Vec3 n = vec::normalized(normal);
     return {n, -vec::dot(n, point)};
 }
 
-float Plane::distanceTo(Vec3 point) const { return vec::dot(normal, point) + distance; }
+float Plane::distanceTo(Vec3 point) const {
+    return vec::dot(normal, point) + distance;
+}
 
-Vec3 Plane::closestPoint(Vec3 point) const { return point - normal * distanceTo(point); }
+Vec3 Plane::closestPoint(Vec3 point) const {
+    return point - normal * distanceTo(point);
+}
 
 bool Plane::sameSide(Vec3 a, Vec3 b) const {
     float da = distanceTo(a), db = distanceTo(b);

@@ -46,23 +46,45 @@ V<N> clampMagnitudeT(V<N> v, float maxLength) {
 }
 }  // namespace
 
-Vec2 normalized(Vec2 v) { return normalizedT<2>(v); }
-Vec3 normalized(Vec3 v) { return normalizedT<3>(v); }
+Vec2 normalized(Vec2 v) {
+    return normalizedT<2>(v);
+}
+Vec3 normalized(Vec3 v) {
+    return normalizedT<3>(v);
+}
 
-float length(Vec2 v) { return glm::length(v); }
-float length(Vec3 v) { return glm::length(v); }
-float sqrLength(Vec2 v) { return glm::dot(v, v); }
-float sqrLength(Vec3 v) { return glm::dot(v, v); }
-float distance(Vec2 a, Vec2 b) { return glm::length(a - b); }
-float distance(Vec3 a, Vec3 b) { return glm::length(a - b); }
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float length(Vec2 v) {
+    return glm::length(v);
+}
+float length(Vec3 v) {
+    return glm::length(v);
+}
+float sqrLength(Vec2 v) {
+    return glm::dot(v, v);
+}
+float sqrLength(Vec3 v) {
+    return glm::dot(v, v);
+}
+float distance(Vec2 a, Vec2 b) {
+    return glm::length(a - b);
+}
+float distance(Vec3 a, Vec3 b) {
+    return glm::length(a - b);
+}
+float dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 Vec3 cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float angle(Vec2 from, Vec2 to) { return angleT<2>(from, to); }
-float angle(Vec3 from, Vec3 to) { return angleT<3>(from, to); }
+float angle(Vec2 from, Vec2 to) {
+    return angleT<2>(from, to);
+}
+float angle(Vec3 from, Vec3 to) {
+    return angleT<3>(from, to);
+}
 
 float signedAngle(Vec3 from, Vec3 to, Vec3 axis) {
     return angle(from, to) * math::sign(dot(axis, cross(from, to)));
@@ -84,7 +106,9 @@ Vec3 projectOnPlane(Vec3 v, Vec3 planeNormal) {
     return v - planeNormal * (dot(v, planeNormal) / sqr);
 }
 
-Vec3 reflect(Vec3 direction, Vec3 normal) { return direction - 2.0f * dot(normal, direction) * normal; }
+Vec3 reflect(Vec3 direction, Vec3 normal) {
+    return direction - 2.0f * dot(normal, direction) * normal;
+}
 
 Vec2 moveTowards(Vec2 current, Vec2 target, float maxDistance) {
     return moveTowardsT<2>(current, target, maxDistance);
@@ -93,19 +117,39 @@ Vec3 moveTowards(Vec3 current, Vec3 target, float maxDistance) {
     return moveTowardsT<3>(current, target, maxDistance);
 }
 
-Vec2 clampMagnitude(Vec2 v, float maxLength) { return clampMagnitudeT<2>(v, maxLength); }
-Vec3 clampMagnitude(Vec3 v, float maxLength) { return clampMagnitudeT<3>(v, maxLength); }
+Vec2 clampMagnitude(Vec2 v, float maxLength) {
+    return clampMagnitudeT<2>(v, maxLength);
+}
+Vec3 clampMagnitude(Vec3 v, float maxLength) {
+    return clampMagnitudeT<3>(v, maxLength);
+}
 
-Vec2 lerp(Vec2 a, Vec2 b, float t) { return lerpUnclamped(a, b, math::clamp01(t)); }
-Vec3 lerp(Vec3 a, Vec3 b, float t) { return lerpUnclamped(a, b, math::clamp01(t)); }
-Vec2 lerpUnclamped(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
-Vec3 lerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+Vec2 lerp(Vec2 a, Vec2 b, float t) {
+    return lerpUnclamped(a, b, math::clamp01(t));
+}
+Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return lerpUnclamped(a, b, math::clamp01(t));
+}
+Vec2 lerpUnclamped(Vec2 a, Vec2 b, float t) {
+    return a + (b - a) * t;
+}
+Vec3 lerpUnclamped(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
 
-bool approxEqual(Vec2 a, Vec2 b) { return sqrLength(a - b) < 1e-10f; }
-bool approxEqual(Vec3 a, Vec3 b) { return sqrLength(a - b) < 1e-10f; }
+bool approxEqual(Vec2 a, Vec2 b) {
+    return sqrLength(a - b) < 1e-10f;
+}
+bool approxEqual(Vec3 a, Vec3 b) {
+    return sqrLength(a - b) < 1e-10f;
+}
 
-Vec3 scale(Vec3 a, Vec3 b) { return a * b; }
+Vec3 scale(Vec3 a, Vec3 b) {
+    return a * b;
+}
 
-bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFinite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace engine::vec

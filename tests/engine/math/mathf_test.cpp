@@ -13,10 +13,10 @@ TEST(Mathf, RoundsHalfToEven) {
         float in;
         float out;
     };
-    const Case cases[] = {{0.5f, 0.0f},      {1.5f, 2.0f},    {2.5f, 2.0f},     {3.5f, 4.0f},
-                          {-0.5f, -0.0f},    {-1.5f, -2.0f},  {-2.5f, -2.0f},   {2.4999f, 2.0f},
-                          {2.5001f, 3.0f},   {-2.5001f, -3.0f}, {0.49999997f, 0.0f}, {8388609.0f, 8388609.0f},
-                          {1e20f, 1e20f},    {7.0f, 7.0f}};
+    const Case cases[] = {{0.5f, 0.0f},    {1.5f, 2.0f},      {2.5f, 2.0f},        {3.5f, 4.0f},
+                          {-0.5f, -0.0f},  {-1.5f, -2.0f},    {-2.5f, -2.0f},      {2.4999f, 2.0f},
+                          {2.5001f, 3.0f}, {-2.5001f, -3.0f}, {0.49999997f, 0.0f}, {8388609.0f, 8388609.0f},
+                          {1e20f, 1e20f},  {7.0f, 7.0f}};
     for (const Case& c : cases) EXPECT_EQ(m::roundHalfEven(c.in), c.out) << c.in;
     EXPECT_EQ(m::roundHalfEven(2.5), 2.0);
     EXPECT_EQ(m::roundHalfEven(-3.5), -4.0);
@@ -33,8 +33,8 @@ TEST(Mathf, RepeatAndPingPongWrapIntoRange) {
         float t, length, repeat, pingPong;
     };
     const Case cases[] = {
-        {5.0f, 3.0f, 2.0f, 1.0f},  {-1.0f, 3.0f, 2.0f, 1.0f}, {3.0f, 3.0f, 0.0f, 3.0f},
-        {0.0f, 3.0f, 0.0f, 0.0f},  {7.5f, 3.0f, 1.5f, 1.5f},  {-1e-9f, 360.0f, 0.0f, 0.0f},
+        {5.0f, 3.0f, 2.0f, 1.0f}, {-1.0f, 3.0f, 2.0f, 1.0f}, {3.0f, 3.0f, 0.0f, 3.0f},
+        {0.0f, 3.0f, 0.0f, 0.0f}, {7.5f, 3.0f, 1.5f, 1.5f},  {-1e-9f, 360.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(m::repeat(c.t, c.length), c.repeat) << c.t << " " << c.length;
@@ -47,8 +47,8 @@ TEST(Mathf, AnglesTakeTheShortestWay) {
     struct Case {
         float current, target, delta;
     };
-    const Case cases[] = {{0, 180, 180},  {0, -180, 180}, {0, 190, -170},  {350, 10, 20},
-                          {10, 350, -20}, {0, 540, 180},  {0, 181, -179},  {0, -179, -179},
+    const Case cases[] = {{0, 180, 180},  {0, -180, 180}, {0, 190, -170},   {350, 10, 20},
+                          {10, 350, -20}, {0, 540, 180},  {0, 181, -179},   {0, -179, -179},
                           {720, 0, 0},    {-90, 90, 180}, {45.5f, 45.5f, 0}};
     for (const Case& c : cases)
         EXPECT_NEAR(m::deltaAngle(c.current, c.target), c.delta, 1e-4f) << c.current << " -> " << c.target;
@@ -105,8 +105,8 @@ TEST(Mathf, SmoothDampConvergesWithoutOvershoot) {
         float dir = c.to > c.from ? 1.0f : -1.0f;
         for (int i = 0; i < 60 * 20; ++i) {
             float next = m::smoothDamp(x, c.to, v, c.smoothTime, c.maxSpeed, dt);
-            ASSERT_GE((next - x) * dir, 0.0f) << "step " << i;       // never moves backwards
-            ASSERT_LE((next - c.to) * dir, 0.0f) << "step " << i;    // never passes the target
+            ASSERT_GE((next - x) * dir, 0.0f) << "step " << i;     // never moves backwards
+            ASSERT_LE((next - c.to) * dir, 0.0f) << "step " << i;  // never passes the target
             if (std::isfinite(c.maxSpeed)) {
                 ASSERT_LE(std::fabs(next - x), c.maxSpeed * dt * 1.01f);
             }

@@ -131,8 +131,7 @@ TEST(Quaternion, LookRotationIncludingDegenerateCases) {
         SCOPED_TRACE(c.name);
         Quat q = quat::lookRotation(c.forward, c.up);
         EXPECT_TRUE(isUnit(q));
-        EXPECT_TRUE(quat::approxEqual(q, c.expected, 0.05f))
-            << q.w << " " << q.x << " " << q.y << " " << q.z;
+        EXPECT_TRUE(quat::approxEqual(q, c.expected, 0.05f)) << q.w << " " << q.x << " " << q.y << " " << q.z;
         if (vec::normalized(c.forward) != vec::kZero) {
             EXPECT_TRUE(nearVec(q * vec::kForward, vec::normalized(c.forward)));
         }
@@ -144,10 +143,10 @@ TEST(Quaternion, FromToRotationTakesFromOntoTo) {
     struct Case {
         Vec3 from, to;
     };
-    const Case cases[] = {{vec::kForward, vec::kRight},     {vec::kRight, vec::kUp},
+    const Case cases[] = {{vec::kForward, vec::kRight},       {vec::kRight, vec::kUp},
                           {Vec3(1, 2, 3), Vec3(-3, 1, 0.5f)}, {vec::kForward, vec::kBack},
-                          {vec::kRight, vec::kLeft},        {vec::kUp, vec::kDown},
-                          {Vec3(1, 1, 0), Vec3(-2, -2, 0)}, {Vec3(0, 0, 3), Vec3(0, 0, 0.5f)}};
+                          {vec::kRight, vec::kLeft},          {vec::kUp, vec::kDown},
+                          {Vec3(1, 1, 0), Vec3(-2, -2, 0)},   {Vec3(0, 0, 3), Vec3(0, 0, 0.5f)}};
     for (const Case& c : cases) {
         Quat q = quat::fromToRotation(c.from, c.to);
         EXPECT_TRUE(isUnit(q));
@@ -162,7 +161,7 @@ TEST(Quaternion, FromToRotationTakesFromOntoTo) {
 TEST(Quaternion, AngleUsesDotThreshold) {
     Quat a = quat::euler(0, 90, 0);
     EXPECT_NEAR(quat::angle(quat::identity(), a), 90.0f, 1e-3f);
-    EXPECT_NEAR(quat::angle(a, Quat(-a.w, -a.x, -a.y, -a.z)), 0.0f, 0.0f);  // same rotation
+    EXPECT_NEAR(quat::angle(a, Quat(-a.w, -a.x, -a.y, -a.z)), 0.0f, 0.0f);    // same rotation
     EXPECT_EQ(quat::angle(quat::identity(), quat::euler(0, 0.1f, 0)), 0.0f);  // |dot| > 0.999999
     EXPECT_NEAR(quat::angle(quat::identity(), quat::euler(0, 1, 0)), 1.0f, 0.02f);
     EXPECT_NEAR(quat::angle(quat::identity(), quat::euler(0, 270, 0)), 90.0f, 1e-3f);

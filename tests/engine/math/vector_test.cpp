@@ -27,12 +27,12 @@ TEST(Vector, AngleIsUnsignedAndZeroForDegenerateInputs) {
     const Case cases[] = {
         {vec::kForward, vec::kRight, 90.0f},
         {vec::kForward, vec::kBack, 180.0f},
-        {Vec3(1, 1, 1), Vec3(1, 1, 1), 0.0f},          // dot/len slightly above 1 must not give NaN
+        {Vec3(1, 1, 1), Vec3(1, 1, 1), 0.0f},  // dot/len slightly above 1 must not give NaN
         {Vec3(0.1f, 0.2f, 0.3f), Vec3(-0.1f, -0.2f, -0.3f), 180.0f},
         {Vec3(1, 0, 0), Vec3(1, 1, 0), 45.0f},
         {Vec3(0.0f), vec::kUp, 0.0f},
-        {Vec3(1e-8f, 0, 0), Vec3(0, 1e-8f, 0), 0.0f},  // lengths' product 1e-16 < 1e-15
-        {Vec3(1e-7f, 0, 0), Vec3(0, 1e-7f, 0), 90.0f}, // 1e-14 is enough
+        {Vec3(1e-8f, 0, 0), Vec3(0, 1e-8f, 0), 0.0f},   // lengths' product 1e-16 < 1e-15
+        {Vec3(1e-7f, 0, 0), Vec3(0, 1e-7f, 0), 90.0f},  // 1e-14 is enough
     };
     for (const Case& c : cases) {
         float a = vec::angle(c.from, c.to);
@@ -47,12 +47,10 @@ TEST(Vector, SignedAngleTurningRightIsPositiveAndZeroCountsPositive) {
         float degrees;
     };
     const Case cases[] = {
-        {vec::kForward, vec::kRight, vec::kUp, 90.0f},
-        {vec::kForward, vec::kLeft, vec::kUp, -90.0f},
-        {vec::kForward, vec::kBack, vec::kUp, 180.0f},   // cross is zero: positive
-        {vec::kForward, Vec3(1, 0, 1), vec::kUp, 45.0f},
-        {vec::kForward, Vec3(1, 0, 1), vec::kDown, -45.0f},
-        {vec::kForward, vec::kUp, vec::kUp, 90.0f},        // cross perpendicular to axis: positive
+        {vec::kForward, vec::kRight, vec::kUp, 90.0f},   {vec::kForward, vec::kLeft, vec::kUp, -90.0f},
+        {vec::kForward, vec::kBack, vec::kUp, 180.0f},  // cross is zero: positive
+        {vec::kForward, Vec3(1, 0, 1), vec::kUp, 45.0f}, {vec::kForward, Vec3(1, 0, 1), vec::kDown, -45.0f},
+        {vec::kForward, vec::kUp, vec::kUp, 90.0f},  // cross perpendicular to axis: positive
         {vec::kForward, vec::kForward, vec::kUp, 0.0f},
     };
     for (const Case& c : cases) EXPECT_NEAR(vec::signedAngle(c.from, c.to, c.axis), c.degrees, 1e-3f);
