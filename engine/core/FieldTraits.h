@@ -253,3 +253,36 @@ struct FieldTraits<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<
 };
 
 }  // namespace engine
+
+#include "engine/math/Color.h"
+#include "engine/math/Curve.h"
+
+namespace engine {
+
+// [r, g, b] / [r, g, b, a] or "#RRGGBB" / "#RRGGBBAA".
+template <>
+struct FieldTraits<Color> {
+    static constexpr FieldKind kind = FieldKind::Color;
+    static bool load(Color& out, const Json& j, LoadContext& ctx);
+    static Json save(const Color& c, SaveContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static std::optional<Value> toValue(const Color& c) { return Value(glm::vec4(c.r, c.g, c.b, c.a)); }
+    static bool fromValue(Color& out, const Value& v) {
+        if (auto* x = v.get<glm::vec4>()) {
+            out = Color{x->x, x->y, x->z, x->w};
+            return true;
+        }
+        return false;
+    }
+};
+
+// {"keys": [[time, value, inTangent, outTangent], ...]} or the bare array of keys.
+template <>
+struct FieldTraits<Curve> {
+    static constexpr FieldKind kind = FieldKind::Curve;
+    static bool load(Curve& out, const Json& j, LoadContext& ctx);
+    static Json save(const Curve& c, SaveContext&);
+    static std::optional<Value> toValue(const Curve&) { return std::nullopt; }
+    static bool fromValue(Curve&, const Value&) { return false; }
+};
+
+}  // namespace engine

@@ -298,16 +298,16 @@ bool FieldTraits<glm::quat>::load(glm::quat& out, const Json& j, LoadContext&) {
     float v[4];
     if (j.is_object() && j.contains("euler")) {
         if (!detail::loadFloats(j["euler"], v, 3)) return false;
-        out = math::euler(glm::vec3(v[0], v[1], v[2]));
+        out = quat::euler(glm::vec3(v[0], v[1], v[2]));
         return true;
     }
     if (j.is_array() && j.size() == 3) {
         if (!detail::loadFloats(j, v, 3)) return false;
-        out = math::euler(glm::vec3(v[0], v[1], v[2]));
+        out = quat::euler(glm::vec3(v[0], v[1], v[2]));
         return true;
     }
     if (!detail::loadFloats(j, v, 4)) return false;
-    out = math::normalizeSafe(glm::quat(v[3], v[0], v[1], v[2]));
+    out = quat::normalizeSafe(glm::quat(v[3], v[0], v[1], v[2]));
     return true;
 }
 
@@ -336,6 +336,56 @@ std::string Value::toString() const {
         std::string operator()(const Ref<Component>& r) const { return r ? r->typeName() : "null"; }
     };
     return std::visit(V{}, v);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool FieldTraits<Color>::load(Color& out, const Json& j, LoadContext&) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if (s.size() != 7 && s.size() != 9) return false;
+        if (s[0] != '#') return false;
+        auto hex = [&](size_t i) { return static_cast<float>(std::stoul(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+        try {
+            out = Color{hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+    float v[4] = {0, 0, 0, 1};
+    if (j.is_array() && j.size() == 3) {
+        if (!detail::loadFloats(j, v, 3)) return false;
+    } else if (!detail::loadFloats(j, v, 4)) {
+        return false;
+    }
+    out = Color{v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+bool FieldTraits<Curve>::load(Curve& out, const Json& j, LoadContext& ctx) {
+    const Json& keys = j.is_object() && j.contains("keys") ? j["keys"] : j;
+    if (!keys.is_array()) return false;
+    std::vector<Keyframe> frames;
+    for (const Json& k : keys) {
+        float v[4] = {0, 0, 0, 0};
+        if (!k.is_array() || k.size() < 2) {
+            ctx.warn("a curve key needs [time, value, inTangent, outTangent]");
+            return false;
+        }
+        if (!detail::loadFloats(k, v, static_cast<int>(std::min<size_t>(k.size(), 4)))) return false;
+        frames.push_back(Keyframe{.time = v[0], .value = v[1], .inTangent = v[2], .outTangent = v[3]});
+    }
+    out = Curve(std::move(frames));
+    return true;
+}
+
+Json FieldTraits<Curve>::save(const Curve& c, SaveContext&) {
+    Json keys = Json::array();
+    for (const Keyframe& k : c.keys()) keys.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
+    return Json{{"keys", keys}};
 }
 
 }  // namespace engine

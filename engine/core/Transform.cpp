@@ -12,7 +12,7 @@
 namespace engine {
 
 namespace {
-glm::quat sanitize(const glm::quat& q) { return math::normalizeSafe(q); }
+glm::quat sanitize(const glm::quat& q) { return quat::normalizeSafe(q); }
 }  // namespace
 
 void Transform::touch() { version_ = owner_->world().nextTransformVersion(); }
@@ -38,8 +38,8 @@ void Transform::setLocalPositionAndRotation(const glm::vec3& p, const glm::quat&
     touch();
 }
 
-glm::vec3 Transform::localEulerAngles() const { return math::eulerAngles(localRotation_); }
-void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(math::euler(d)); }
+glm::vec3 Transform::localEulerAngles() const { return quat::eulerAngles(localRotation_); }
+void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(quat::euler(d)); }
 
 glm::mat4 Transform::localToWorldMatrix() const {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -82,15 +82,15 @@ void Transform::setPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     setRotation(q);
 }
 
-glm::vec3 Transform::eulerAngles() const { return math::eulerAngles(rotation()); }
-void Transform::setEulerAngles(const glm::vec3& d) { setRotation(math::euler(d)); }
+glm::vec3 Transform::eulerAngles() const { return quat::eulerAngles(rotation()); }
+void Transform::setEulerAngles(const glm::vec3& d) { setRotation(quat::euler(d)); }
 
 glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
 glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-void Transform::setForward(const glm::vec3& f) { setRotation(math::lookRotation(f, glm::vec3(0, 1, 0))); }
-void Transform::setUp(const glm::vec3& u) { setRotation(math::fromToRotation(glm::vec3(0, 1, 0), u)); }
-void Transform::setRight(const glm::vec3& r) { setRotation(math::fromToRotation(glm::vec3(1, 0, 0), r)); }
+void Transform::setForward(const glm::vec3& f) { setRotation(quat::lookRotation(f, glm::vec3(0, 1, 0))); }
+void Transform::setUp(const glm::vec3& u) { setRotation(quat::fromToRotation(glm::vec3(0, 1, 0), u)); }
+void Transform::setRight(const glm::vec3& r) { setRotation(quat::fromToRotation(glm::vec3(1, 0, 0), r)); }
 
 glm::vec3 Transform::transformPoint(const glm::vec3& p) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
@@ -112,7 +112,7 @@ void Transform::translate(const glm::vec3& delta, Space space) {
 }
 
 void Transform::rotate(const glm::vec3& eulerDegrees, Space space) {
-    glm::quat q = math::euler(eulerDegrees);
+    glm::quat q = quat::euler(eulerDegrees);
     if (space == Space::Self) {
         setLocalRotation(localRotation_ * q);
     } else {
@@ -121,7 +121,7 @@ void Transform::rotate(const glm::vec3& eulerDegrees, Space space) {
 }
 
 void Transform::rotate(const glm::vec3& axis, float degrees, Space space) {
-    glm::quat q = math::angleAxis(degrees, axis);
+    glm::quat q = quat::angleAxis(degrees, axis);
     if (space == Space::Self) {
         setLocalRotation(localRotation_ * q);
     } else {
@@ -130,14 +130,14 @@ void Transform::rotate(const glm::vec3& axis, float degrees, Space space) {
 }
 
 void Transform::rotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees) {
-    glm::quat q = math::angleAxis(degrees, axis);
+    glm::quat q = quat::angleAxis(degrees, axis);
     glm::vec3 p = position();
     setPosition(point + q * (p - point));
     setRotation(q * rotation());
 }
 
 void Transform::lookAt(const glm::vec3& target, const glm::vec3& worldUp) {
-    setRotation(math::lookRotation(target - position(), worldUp));
+    setRotation(quat::lookRotation(target - position(), worldUp));
 }
 
 bool Transform::setParent(Transform* newParent, bool worldPositionStays) {

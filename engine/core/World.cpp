@@ -72,9 +72,8 @@ World::World(WorldDesc desc) : desc_(std::move(desc)) {
         ownRegistry_ = std::make_unique<TypeRegistry>();
         registry_ = ownRegistry_.get();
     }
-    log_ = std::make_unique<Log>();
-    log_->setEcho(desc_.echoLog);
-    prefs_ = std::make_unique<Preferences>(desc_.prefsPath, log_.get());
+    log_ = std::make_unique<Log>(LogDesc{.console = desc_.echoLog});
+    prefs_ = std::make_unique<Preferences>(PreferencesDesc{.path = desc_.prefsPath, .log = log_.get()});
     random_.setSeed(desc_.seed);
     scenes_ = std::make_unique<SceneManager>(*this);
 }

@@ -62,7 +62,9 @@ struct InstantiateDesc {
     std::optional<glm::vec3> position;
     std::optional<glm::quat> rotation;
     Transform* parent = nullptr;
-    bool worldPositionStays = true;  // with a parent and no pose: keep the template's pose as world
+    // With a parent and no pose: true keeps the data's (or original's) pose in world space,
+    // false uses it as the local pose under the parent.
+    bool worldSpace = false;
 };
 
 // One peer's whole game state: objects, components, clock, log, preferences, random source,
