@@ -39,7 +39,9 @@ public:
         index_ = s.index;
         generation_ = s.generation;
     }
-    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
+    template <class U, class = std::enable_if_t<std::conjunction_v<
+                           std::negation<std::is_same<U, GameObject>>, std::negation<std::is_same<T, GameObject>>,
+                           std::negation<std::is_same<T, U>>, std::is_base_of<T, U>>>>
     Ref(const Ref<U>& other) : world_(other.world_), index_(other.index_), generation_(other.generation_) {}
 
     T* get() const {

@@ -81,7 +81,7 @@ World::World(WorldDesc desc) : desc_(std::move(desc)) {
 World::~World() {
     CurrentGuard guard(this);
     for (auto& e : routines_)
-        if (e.handle) e.handle.destroy();
+        if (e->handle) e->handle.destroy();
     routines_.clear();
     tasks_.clear();
     std::vector<Transform*> roots = roots_;
