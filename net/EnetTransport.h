@@ -1,0 +1,52 @@
+#pragma once
+
+// UDP transport over ENet, for peers in separate processes or machines. Channel c of the
+// interface is ENet channel c; reliable sends are reliable and ordered per channel.
+// poll() services the host with `serviceTimeoutMs` (0: never blocks).
+
+#include <cstdint>
+#include <deque>
+#include <map>
+
+#include "net/Transport.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace net {
+
+struct EnetDesc {
+    std::size_t channels = 2;
+    std::size_t maxConnections = 64;
+    std::uint32_t serviceTimeoutMs = 0;
+};
+
+class EnetTransport final : public Transport {
+public:
+    explicit EnetTransport(EnetDesc desc = {});
+    ~EnetTransport() override;
+    EnetTransport(const EnetTransport&) = delete;
+    EnetTransport& operator=(const EnetTransport&) = delete;
+
+    // Port 0 picks a free port; boundPort() then tells which.
+    bool listen(const Endpoint& at, std::string& error) override;
+    bool connect(const Endpoint& to, std::string& error) override;
+    bool send(ConnectionId to, std::uint8_t channel, std::span<const std::uint8_t> data,
+              Delivery delivery) override;
+    bool poll(TransportEvent& out) override;
+    void disconnect(ConnectionId which) override;
+    void flush() override;
+    void shutdown() override;
+    std::size_t channelCount() const override { return desc_.channels; }
+
+    std::uint16_t boundPort() const;
+
+private:
+    EnetDesc desc_;
+    bool initialized_ = false;
+    _ENetHost* host_ = nullptr;
+    ConnectionId nextConnection_ = 1;
+    std::map<ConnectionId, _ENetPeer*> peers_;
+};
+
+}  // namespace net

@@ -1,0 +1,130 @@
+#pragma once
+
+// In-process transport: several peers of one process exchange packets through a shared
+// LoopbackNetwork, with optional latency, jitter and loss drawn from a seed. Time is whatever the
+// owner sets with advance()/setTime(); nothing reads the wall clock.
+//
+// Delivery: reliable packets (and connect/disconnect notices) arrive in send order per
+// direction, never lost; unreliable packets may be lost and, with jitter, reordered. Sends wait
+// in the sender's queue until flush(). The network must outlive its transports.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <queue>
+#include <vector>
+
+#include "net/Transport.h"
+
+namespace net {
+
+struct LinkConditions {
+    double latency = 0.0;  // seconds, one way
+    double jitter = 0.0;   // extra delay, uniform in [0, jitter)
+    double loss = 0.0;     // probability an unreliable packet is dropped
+};
+
+struct LoopbackDesc {
+    LinkConditions link{};
+    std::uint64_t seed = 1;
+    std::size_t channels = 2;
+};
+
+class LoopbackTransport;
+
+class LoopbackNetwork {
+public:
+    explicit LoopbackNetwork(LoopbackDesc desc = {});
+    ~LoopbackNetwork();
+    LoopbackNetwork(const LoopbackNetwork&) = delete;
+    LoopbackNetwork& operator=(const LoopbackNetwork&) = delete;
+
+    std::unique_ptr<LoopbackTransport> createTransport();
+
+    void advance(double seconds) { now_ += seconds; }
+    void setTime(double seconds) { now_ = seconds; }
+    double time() const { return now_; }
+    void setConditions(const LinkConditions& link) { desc_.link = link; }
+    const LoopbackDesc& desc() const { return desc_; }
+    // Packets sent but not yet delivered.
+    std::size_t inFlight() const { return flight_.size(); }
+
+private:
+    friend class LoopbackTransport;
+
+    struct Side {
+        LoopbackTransport* transport = nullptr;
+        ConnectionId connection = kInvalidConnection;
+    };
+    struct Link {
+        Side a, b;  // a = client, b = server
+        double lastOrdered[2] = {0, 0};  // per direction: latest scheduled ordered delivery
+    };
+    struct Packet {
+        double deliverAt = 0;
+        std::uint64_t sequence = 0;
+        std::uint64_t link = 0;
+        int toSide = 0;  // 0 -> a, 1 -> b
+        TransportEvent event;
+    };
+    struct Later {
+        bool operator()(const Packet& x, const Packet& y) const {
+            return x.deliverAt != y.deliverAt ? x.deliverAt > y.deliverAt : x.sequence > y.sequence;
+        }
+    };
+
+    double random01();
+    void schedule(std::uint64_t link, int toSide, TransportEvent event, bool ordered);
+    void deliverDue();
+    void detach(LoopbackTransport* t);
+
+    LoopbackDesc desc_;
+    double now_ = 0;
+    std::uint64_t rng_;
+    std::uint64_t nextSequence_ = 0;
+    std::uint64_t nextLink_ = 1;
+    std::map<std::uint64_t, Link> links_;
+    std::map<std::pair<std::string, std::uint16_t>, LoopbackTransport*> listeners_;
+    std::priority_queue<Packet, std::vector<Packet>, Later> flight_;
+};
+
+class LoopbackTransport final : public Transport {
+public:
+    ~LoopbackTransport() override;
+
+    bool listen(const Endpoint& at, std::string& error) override;
+    bool connect(const Endpoint& to, std::string& error) override;
+    bool send(ConnectionId to, std::uint8_t channel, std::span<const std::uint8_t> data,
+              Delivery delivery) override;
+    bool poll(TransportEvent& out) override;
+    void disconnect(ConnectionId which) override;
+    void flush() override;
+    void shutdown() override;
+    std::size_t channelCount() const override { return network_.desc_.channels; }
+
+    // Bytes handed to flush() so far (payload only).
+    std::uint64_t bytesSent() const { return bytesSent_; }
+
+private:
+    friend class LoopbackNetwork;
+    explicit LoopbackTransport(LoopbackNetwork& network) : network_(network) {}
+
+    struct Outgoing {
+        ConnectionId connection;
+        std::uint8_t channel;
+        Delivery delivery;
+        Bytes data;
+    };
+
+    LoopbackNetwork& network_;
+    bool listening_ = false;
+    Endpoint listenAt_;
+    ConnectionId nextConnection_ = 1;
+    std::map<ConnectionId, std::uint64_t> links_;  // connection -> link
+    std::deque<Outgoing> outbox_;
+    std::deque<TransportEvent> inbox_;
+    std::uint64_t bytesSent_ = 0;
+};
+
+}  // namespace net
