@@ -57,8 +57,8 @@ private:
 };
 
 struct ClipboardHook {
-    std::function<void(std::string_view)> set;
-    std::function<std::optional<std::string>()> get;  // nullopt: use the in-memory copy
+    std::function<void(std::string_view)> set{};
+    std::function<std::optional<std::string>()> get{};  // nullopt: use the in-memory copy
 };
 
 struct DeviceDesc {

@@ -34,7 +34,7 @@ struct LogDesc {
     LogLevel minLevel = LogLevel::Info;         // console and file
     LogLevel captureMinLevel = LogLevel::Info;  // capture
     bool console = true;
-    std::string filePath;           // "" = no file sink
+    std::string filePath{};         // "" = no file sink
     bool appendToFile = false;      // false truncates the file when opened
     std::size_t captureLimit = 0;   // 0 = unbounded; else the oldest lines are dropped
 };
