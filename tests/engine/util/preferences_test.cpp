@@ -27,9 +27,7 @@ struct PrefsFixture : ::testing::Test {
         dir = mkdtemp(t.data());
         file = dir / "garupa" / "prefs.json";
     }
-    void TearDown() override {
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     Preferences open() {
         return Preferences({.path = file, .log = &log, .onProblem = [this](std::string_view m) {
                                 problems.emplace_back(m);
