@@ -1,5 +1,0 @@
-#pragma once
-
-namespace engine {
-inline constexpr const char* kEngineName = "garupa-engine";
-}

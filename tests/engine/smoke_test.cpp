@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "engine/core/Version.h"
-
-TEST(Smoke, EngineNameIsSet) { EXPECT_STREQ(engine::kEngineName, "garupa-engine"); }
