@@ -285,9 +285,6 @@ private:
 
     void record(const ListEvent<T>& e) {
         if (!owner_.isSpawned()) return;
-        if (e.type == ListEventType::Full) {
-            log_.clear();  // a full copy supersedes earlier operations
-        }
         log_.push_back(e);
         owner_.markDirty(*this, false);
     }
