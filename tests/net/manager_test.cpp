@@ -75,9 +75,10 @@ TEST_F(Peers, TemplatesSpawnAsEngineObjectsAndReplicate) {
     EXPECT_EQ(hostRider->netSpeed.value(), 12.5f);
 
     // Destroying the object on the server despawns it on the client.
+    const NetworkObjectId id = spawned->networkObjectId();
     hostWorld.destroy(spawned->gameObject());
     step(4);
-    EXPECT_EQ(client->networkObject(copy ? rider->networkObjectId() : 0), nullptr);
+    EXPECT_EQ(client->networkObject(id), nullptr);
     EXPECT_TRUE(client->session().spawnedObjects().empty());
 }
 
