@@ -17,7 +17,8 @@ bool parseNumber(const std::string& s, T& out) {
 const char* usageText() {
     return "usage: garupa [--headless] [--script FILE] [--seconds S | --frames N] [--realtime]\n"
            "              [--prefs FILE] [--scene INDEX|NAME] [--log-level info|warning|error]\n"
-           "              [--seed N] [--services http://HOST:PORT] [--content DIR] [--help]\n"
+           "              [--seed N] [--services http://HOST:PORT] [--content DIR]\n"
+           "              [--server [--listen ADDR:PORT]] [--help]\n"
            "  --headless     never open a window (also the default without a display)\n"
            "  --script FILE  play a scripted session: '<seconds> <action> <arguments>' per line\n"
            "  --seconds S    stop after S seconds of game time (headless default without a script: 10)\n"
@@ -26,7 +27,9 @@ const char* usageText() {
            "  --prefs FILE   preference file (default $XDG_CONFIG_HOME/garupa/prefs.json)\n"
            "  --scene X      start in this scene instead of the boot scene\n"
            "  --seed N       seed of the random source\n"
-           "  --services URL use a garupa-services daemon instead of the embedded services\n";
+           "  --services URL use a garupa-services daemon instead of the embedded services\n"
+           "  --server       run a dedicated server (no window, no local player), in real time\n"
+           "  --listen A:P   the dedicated server's UDP address (default 0.0.0.0:7777)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -46,6 +49,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         if (a == "--headless") o.headless = true;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--server") o.server = true;
+        else if (a == "--listen") { if (!value(o.listen)) return r; }
         else if (a == "--script") { if (!value(o.script)) return r; }
         else if (a == "--prefs") { if (!value(o.prefs)) return r; }
         else if (a == "--scene") { if (!value(o.scene)) return r; }
@@ -85,6 +90,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.seconds && o.frames) r.error = "give --seconds or --frames, not both";
+    if (o.server) {
+        o.headless = true;
+        o.realtime = true;
+    }
     return r;
 }
 

@@ -10,6 +10,8 @@ struct Options {
     bool headless = false;
     bool realtime = false;
     bool help = false;
+    bool server = false;             // dedicated server: host side without a window or local player
+    std::string listen = "0.0.0.0:7777";  // where a dedicated server listens
     std::string script;
     std::optional<double> seconds;
     std::optional<long> frames;

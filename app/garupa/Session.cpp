@@ -9,6 +9,8 @@
 #include "app/garupa/Types.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "net/EnetTransport.h"
+#include "net/NetworkManager.h"
 
 namespace garupa {
 
@@ -72,9 +74,35 @@ int runSession(const Options& o, const UiActions& ui) {
         return 2;
     }
 
+    if (o.server) {
+        net::Endpoint at;
+        size_t colon = o.listen.rfind(':');
+        int port = -1;
+        if (colon != std::string::npos) {
+            at.address = o.listen.substr(0, colon);
+            try {
+                port = std::stoi(o.listen.substr(colon + 1));
+            } catch (...) {
+            }
+        }
+        if (port < 0 || port > 65535 || at.address.empty()) {
+            std::cerr << "garupa: --listen needs ADDRESS:PORT\n";
+            return 2;
+        }
+        at.port = static_cast<uint16_t>(port);
+        auto& network = world.addSystem<net::NetworkManager>(
+            world, net::NetworkManagerDesc{.transport = std::make_unique<net::EnetTransport>()});
+        net::StartResult started = network.startServer(at);
+        if (!started.ok) {
+            std::cerr << "garupa: cannot start the server: " << started.error << "\n";
+            return 1;
+        }
+        world.log().info("[Garupa] Dedicated server listening on " + o.listen);
+    }
+
     ScriptRunner runner(script ? *script : Script{}, ui);
     std::optional<double> limit = o.seconds;
-    if (!limit && !o.frames) limit = script ? runner.lastStepTime() + 0.5 : 10.0;
+    if (!limit && !o.frames && !o.server) limit = script ? runner.lastStepTime() + 0.5 : 10.0;
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
