@@ -4,6 +4,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtx/quaternion.hpp>
 
@@ -89,8 +90,7 @@ void PhysicsWorld::Impl::forEachCollider(const btCollisionObject* obj, F&& fn) c
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                                  uint32_t mask, QueryTriggers triggers) const {
     std::vector<RaycastHit> hits;
-    if (!finite(origin, "ray origin") || !finite(direction, "ray direction") || !finite(maxDistance, "ray length"))
-        return hits;
+    if (!finite(origin, "ray origin") || !finite(direction, "ray direction") || std::isnan(maxDistance)) return hits;
     float len = glm::length(direction);
     if (len <= 0.0f || maxDistance <= 0.0f) return hits;
     glm::vec3 dir = direction / len;
@@ -141,7 +141,7 @@ bool PhysicsWorld::linecast(const glm::vec3& from, const glm::vec3& to, RaycastH
 bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                               RaycastHit* hit, uint32_t mask, QueryTriggers triggers) const {
     if (hit) *hit = {};
-    if (!finite(origin, "cast origin") || !finite(direction, "cast direction") || !finite(maxDistance, "cast length") ||
+    if (!finite(origin, "cast origin") || !finite(direction, "cast direction") || std::isnan(maxDistance) ||
         !finite(radius, "cast radius"))
         return false;
     float len = glm::length(direction);
