@@ -59,6 +59,54 @@ btScalar signedDistance(const ColliderRec& c, const btTransform& xf, const btVec
     return btGjkEpaSolver2::SignedDistance(p, 0.0f, static_cast<const btConvexShape*>(c.shape.get()), xf, r);
 }
 
+// Exact ray against a box or sphere in its own frame (Bullet's convex ray cast loses precision on
+// large boxes). Returns the entry fraction and normal; false when missing or starting inside.
+bool analyticRay(const ColliderRec& c, const btTransform& xf, const btVector3& from, const btVector3& to,
+                 btScalar& fraction, btVector3& normal) {
+    btTransform inv = xf.inverse();
+    btVector3 o = inv * from, d = inv.getBasis() * (to - from);
+    if (c.desc.shape.type == ShapeType::Sphere) {
+        btScalar r = static_cast<const btSphereShape*>(c.shape.get())->getRadius();
+        btScalar a = d.dot(d), b = o.dot(d), cc = o.dot(o) - r * r;
+        btScalar disc = b * b - a * cc;
+        if (a <= 0 || disc < 0) return false;
+        btScalar t = (-b - std::sqrt(disc)) / a;
+        if (t < 0 || t > 1) return false;
+        fraction = t;
+        normal = xf.getBasis() * ((o + d * t) / r);
+        return true;
+    }
+    btVector3 h = static_cast<const btBoxShape*>(c.shape.get())->getHalfExtentsWithMargin();
+    btScalar tmin = 0, tmax = 1;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-12f) {
+            if (o[i] < -h[i] || o[i] > h[i]) return false;
+            continue;
+        }
+        btScalar t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
+        btScalar s = -1;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = i;
+            sign = s;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    if (axis < 0) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    fraction = tmin;
+    normal = xf.getBasis() * n;
+    return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Impl::queryTriggers(QueryTriggers t) const {
@@ -102,9 +150,18 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const glm::vec3& origin, const 
     for (const btCollisionObject* obj : cands.objects) {
         impl_->forEachCollider(obj, [&](uint32_t index, const ColliderRec& c, const btTransform& xf) {
             if (!impl_->colliderPasses(c, mask, triggers)) return;
+            ShapeType type = c.desc.shape.type;
+            if (type == ShapeType::Box || type == ShapeType::Sphere) {
+                btScalar fraction;
+                btVector3 normal;
+                if (!analyticRay(c, xf, from, to, fraction, normal)) return;
+                hits.push_back({.point = toGlm(from.lerp(to, fraction)), .normal = glm::normalize(toGlm(normal)),
+                                .distance = fraction * maxDistance, .collider = c.handle(index), .body = c.desc.body});
+                return;
+            }
             if (isConvex(c) && signedDistance(c, xf, from) <= 0.0f) return;
             btCollisionWorld::ClosestRayResultCallback cb(from, to);
-            cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+            cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
             btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(obj), c.shape.get(), xf, cb);
             if (!cb.hasHit()) return;
             RaycastHit h;
