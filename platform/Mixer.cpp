@@ -23,7 +23,7 @@ glm::vec2 panGains(float side) {
     return {std::min(1.0f, 1.0f - s), std::min(1.0f, 1.0f + s)};
 }
 
-Mixer::Mixer(const MixerDesc& desc) : rate_(std::clamp(desc.sampleRate, 8000, 192000)) {}
+Mixer::Mixer(const MixerDesc& desc) : rate_(std::clamp(desc.sampleRate, 1000, 384000)) {}
 
 ClipHandle Mixer::addClip(AudioClip data) {
     if ((data.channels != 1 && data.channels != 2) || data.sampleRate <= 0 || data.frames() == 0) return {};
@@ -168,15 +168,7 @@ void Mixer::mix(std::span<float> out) {
         float att = 1.0f + (distanceGain(dist, s.desc.minDistance, s.desc.maxDistance) - 1.0f) * blend;
         glm::vec2 gain = glm::mix(glm::vec2(1.0f), panGains(side), blend) * (att * s.desc.volume * master_);
         const double step = static_cast<double>(s.desc.pitch) * a.sampleRate / rate_;
-        for (size_t f = 0; f < frames; ++f) {
-            if (s.cursor >= length) {
-                if (!s.desc.loop) {
-                    s.playing = false;
-                    s.cursor = 0.0;
-                    break;
-                }
-                s.cursor = std::fmod(s.cursor, length);
-            }
+        for (size_t f = 0; f < frames && s.playing; ++f) {
             // Linear interpolation between neighbouring frames (wrapping when looping).
             size_t i0 = static_cast<size_t>(s.cursor);
             size_t i1 = i0 + 1 < a.frames() ? i0 + 1 : (s.desc.loop ? 0 : i0);
@@ -191,6 +183,14 @@ void Mixer::mix(std::span<float> out) {
             out[f * 2] += l * gain.x;
             out[f * 2 + 1] += r * gain.y;
             s.cursor += step;
+            if (s.cursor >= length) {
+                if (s.desc.loop) {
+                    s.cursor = std::fmod(s.cursor, length);
+                } else {
+                    s.playing = false;
+                    s.cursor = 0.0;
+                }
+            }
         }
     }
     for (float& v : out) v = std::clamp(v, -1.0f, 1.0f);
