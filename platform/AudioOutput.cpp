@@ -33,6 +33,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const AudioOutputDesc& desc, std:
 AudioOutput::~AudioOutput() {
     if (device_) SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(0) == 0) SDL_Quit();  // last one out also frees SDL's shared state
 }
 
 void AudioOutput::setPaused(bool paused) {
