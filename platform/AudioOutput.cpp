@@ -1,8 +1,8 @@
 #include "platform/AudioOutput.h"
 
-#include <algorithm>
-
 #include <SDL.h>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -49,7 +49,8 @@ AudioOutput::Lock::~Lock() {
 
 void AudioOutput::callback(void* self, unsigned char* stream, int len) {
     auto* out = static_cast<AudioOutput*>(self);
-    out->mixer_.mix(std::span<float>(reinterpret_cast<float*>(stream), static_cast<size_t>(len) / sizeof(float)));
+    out->mixer_.mix(
+        std::span<float>(reinterpret_cast<float*>(stream), static_cast<size_t>(len) / sizeof(float)));
 }
 
 }  // namespace platform

@@ -1,15 +1,17 @@
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
-
-#include <stb_image_write.h>
 
 #include "platform/Renderer.h"
 
 namespace platform {
 
 namespace {
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 }  // namespace
 
 Image makeCheckerImage(int size, int cells, engine::Color a, engine::Color b) {
@@ -19,7 +21,9 @@ Image makeCheckerImage(int size, int cells, engine::Color a, engine::Color b) {
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {
             const engine::Color& c = ((x / cell + y / cell) % 2 == 0) ? a : b;
-            uint8_t* p = &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
+            uint8_t* p =
+                &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) *
+                          4];
             p[0] = toByte(c.r);
             p[1] = toByte(c.g);
             p[2] = toByte(c.b);

@@ -11,37 +11,57 @@ struct ScanEntry {
     engine::Key key;
 };
 constexpr ScanEntry kScanKeys[] = {
-    {SDL_SCANCODE_SPACE, engine::Key::Space},         {SDL_SCANCODE_RETURN, engine::Key::Return},
-    {SDL_SCANCODE_KP_ENTER, engine::Key::Return},     {SDL_SCANCODE_ESCAPE, engine::Key::Escape},
-    {SDL_SCANCODE_TAB, engine::Key::Tab},             {SDL_SCANCODE_BACKSPACE, engine::Key::Backspace},
-    {SDL_SCANCODE_DELETE, engine::Key::Delete},       {SDL_SCANCODE_LSHIFT, engine::Key::LeftShift},
-    {SDL_SCANCODE_RSHIFT, engine::Key::RightShift},   {SDL_SCANCODE_LCTRL, engine::Key::LeftControl},
-    {SDL_SCANCODE_RCTRL, engine::Key::RightControl},  {SDL_SCANCODE_LALT, engine::Key::LeftAlt},
-    {SDL_SCANCODE_RALT, engine::Key::RightAlt},       {SDL_SCANCODE_UP, engine::Key::UpArrow},
-    {SDL_SCANCODE_DOWN, engine::Key::DownArrow},      {SDL_SCANCODE_LEFT, engine::Key::LeftArrow},
+    {SDL_SCANCODE_SPACE, engine::Key::Space},
+    {SDL_SCANCODE_RETURN, engine::Key::Return},
+    {SDL_SCANCODE_KP_ENTER, engine::Key::Return},
+    {SDL_SCANCODE_ESCAPE, engine::Key::Escape},
+    {SDL_SCANCODE_TAB, engine::Key::Tab},
+    {SDL_SCANCODE_BACKSPACE, engine::Key::Backspace},
+    {SDL_SCANCODE_DELETE, engine::Key::Delete},
+    {SDL_SCANCODE_LSHIFT, engine::Key::LeftShift},
+    {SDL_SCANCODE_RSHIFT, engine::Key::RightShift},
+    {SDL_SCANCODE_LCTRL, engine::Key::LeftControl},
+    {SDL_SCANCODE_RCTRL, engine::Key::RightControl},
+    {SDL_SCANCODE_LALT, engine::Key::LeftAlt},
+    {SDL_SCANCODE_RALT, engine::Key::RightAlt},
+    {SDL_SCANCODE_UP, engine::Key::UpArrow},
+    {SDL_SCANCODE_DOWN, engine::Key::DownArrow},
+    {SDL_SCANCODE_LEFT, engine::Key::LeftArrow},
     {SDL_SCANCODE_RIGHT, engine::Key::RightArrow},
 };
 
 // Controller buttons as keys: confirm, back, pause and the d-pad.
 std::optional<engine::Key> keyFromButton(uint8_t button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: return engine::Key::Space;
-        case SDL_CONTROLLER_BUTTON_B: return engine::Key::Escape;
-        case SDL_CONTROLLER_BUTTON_START: return engine::Key::Return;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return engine::Key::UpArrow;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return engine::Key::DownArrow;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return engine::Key::LeftArrow;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return engine::Key::RightArrow;
-        default: return std::nullopt;
+        case SDL_CONTROLLER_BUTTON_A:
+            return engine::Key::Space;
+        case SDL_CONTROLLER_BUTTON_B:
+            return engine::Key::Escape;
+        case SDL_CONTROLLER_BUTTON_START:
+            return engine::Key::Return;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return engine::Key::UpArrow;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return engine::Key::DownArrow;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return engine::Key::LeftArrow;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return engine::Key::RightArrow;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<engine::Key> keyFromMouseButton(uint8_t button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return engine::Key::Mouse0;
-        case SDL_BUTTON_RIGHT: return engine::Key::Mouse1;
-        case SDL_BUTTON_MIDDLE: return engine::Key::Mouse2;
-        default: return std::nullopt;
+        case SDL_BUTTON_LEFT:
+            return engine::Key::Mouse0;
+        case SDL_BUTTON_RIGHT:
+            return engine::Key::Mouse1;
+        case SDL_BUTTON_MIDDLE:
+            return engine::Key::Mouse2;
+        default:
+            return std::nullopt;
     }
 }
 }  // namespace
@@ -73,13 +93,17 @@ void InputFeed::setStick(engine::Input& input, int axis, int16_t value) {
     float mag = std::abs(v);
     float dz = std::clamp(stickDeadZone, 0.0f, 0.95f);
     v = mag <= dz ? 0.0f : std::copysign((mag - dz) / (1.0f - dz), v);
-    if (axis == SDL_CONTROLLER_AXIS_LEFTX) input.setAxis("Horizontal", v);
-    else if (axis == SDL_CONTROLLER_AXIS_LEFTY) input.setAxis("Vertical", -v);  // SDL: down is positive
+    if (axis == SDL_CONTROLLER_AXIS_LEFTX)
+        input.setAxis("Horizontal", v);
+    else if (axis == SDL_CONTROLLER_AXIS_LEFTY)
+        input.setAxis("Vertical", -v);  // SDL: down is positive
 }
 
 void InputFeed::feed(const SDL_Event& e, engine::Input& input, FeedResult& result) {
     switch (e.type) {
-        case SDL_QUIT: result.quit = true; break;
+        case SDL_QUIT:
+            result.quit = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 setWindowSize({e.window.data1, e.window.data2});
@@ -95,10 +119,13 @@ void InputFeed::feed(const SDL_Event& e, engine::Input& input, FeedResult& resul
             if (down && (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
                          (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                 result.toggleFullScreen = true;
-            if (auto k = keyFromScancode(e.key.keysym.scancode)) down ? input.pressKey(*k) : input.releaseKey(*k);
+            if (auto k = keyFromScancode(e.key.keysym.scancode))
+                down ? input.pressKey(*k) : input.releaseKey(*k);
             break;
         }
-        case SDL_TEXTINPUT: input.typeText(e.text.text); break;
+        case SDL_TEXTINPUT:
+            input.typeText(e.text.text);
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touches arrive as finger events too
             input.setMousePosition(toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
@@ -119,7 +146,8 @@ void InputFeed::feed(const SDL_Event& e, engine::Input& input, FeedResult& resul
             Finger f{.id = e.tfinger.fingerId};
             // Finger ids are small and reused: the lowest one not held by another finger.
             int id = 0;
-            while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& g) { return g.touch.fingerId == id; }))
+            while (std::any_of(fingers_.begin(), fingers_.end(),
+                               [&](const Finger& g) { return g.touch.fingerId == id; }))
                 ++id;
             f.touch.fingerId = id;
             f.touch.position = fromNormalised(e.tfinger.x, e.tfinger.y);
@@ -136,20 +164,25 @@ void InputFeed::feed(const SDL_Event& e, engine::Input& input, FeedResult& resul
             it->touch.deltaPosition += p - it->touch.position;
             it->touch.position = p;
             if (e.type == SDL_FINGERUP) {
-                if (it->touch.phase == engine::TouchPhase::Began) it->endPending = true;
-                else it->touch.phase = engine::TouchPhase::Ended;
+                if (it->touch.phase == engine::TouchPhase::Began)
+                    it->endPending = true;
+                else
+                    it->touch.phase = engine::TouchPhase::Ended;
             } else if (it->touch.phase != engine::TouchPhase::Began) {
                 it->touch.phase = engine::TouchPhase::Moved;
             }
             break;
         }
-        case SDL_CONTROLLERAXISMOTION: setStick(input, e.caxis.axis, e.caxis.value); break;
+        case SDL_CONTROLLERAXISMOTION:
+            setStick(input, e.caxis.axis, e.caxis.value);
+            break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (auto k = keyFromButton(e.cbutton.button))
                 e.type == SDL_CONTROLLERBUTTONDOWN ? input.pressKey(*k) : input.releaseKey(*k);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -160,7 +193,8 @@ void InputFeed::publish(engine::Input& input) {
     input.setTouches(std::move(touches));
     std::vector<Finger> next;
     for (Finger f : fingers_) {
-        if (f.touch.phase == engine::TouchPhase::Ended || f.touch.phase == engine::TouchPhase::Canceled) continue;
+        if (f.touch.phase == engine::TouchPhase::Ended || f.touch.phase == engine::TouchPhase::Canceled)
+            continue;
         f.touch.phase = f.endPending ? engine::TouchPhase::Ended : engine::TouchPhase::Stationary;
         f.endPending = false;
         f.touch.deltaPosition = glm::vec2(0.0f);

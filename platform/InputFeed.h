@@ -5,11 +5,11 @@
 //
 // Per frame: feed() every polled event, then publish() once before World::step (which samples
 // the queued input in Input::beginFrame).
+#include <SDL.h>
+
+#include <glm/glm.hpp>
 #include <optional>
 #include <vector>
-
-#include <SDL.h>
-#include <glm/glm.hpp>
 
 #include "engine/input/Input.h"
 
@@ -18,8 +18,8 @@ namespace platform {
 std::optional<engine::Key> keyFromScancode(SDL_Scancode code);
 
 struct FeedResult {
-    bool quit = false;     // window closed or app asked to quit
-    bool resized = false;  // the drawable changed size
+    bool quit = false;              // window closed or app asked to quit
+    bool resized = false;           // the drawable changed size
     bool toggleFullScreen = false;  // Alt+Return / F11
 };
 
@@ -36,7 +36,7 @@ public:
     void publish(engine::Input& input);
 
 private:
-    glm::vec2 toPixels(float x, float y) const;  // SDL window coordinates
+    glm::vec2 toPixels(float x, float y) const;        // SDL window coordinates
     glm::vec2 fromNormalised(float x, float y) const;  // SDL touch coordinates 0..1
     void setStick(engine::Input& input, int axis, int16_t value);
 

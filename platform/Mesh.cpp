@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
 #include <glm/gtc/constants.hpp>
+#include <limits>
 
 namespace platform {
 
@@ -57,8 +56,10 @@ void addDisc(MeshData& m, float radius, float y, bool up, int segments) {
     }
     for (int i = 0; i < segments; ++i) {
         uint32_t a = centre + 1 + static_cast<uint32_t>(i), b = a + 1;
-        if (up) m.indices.insert(m.indices.end(), {centre, a, b});
-        else m.indices.insert(m.indices.end(), {centre, b, a});
+        if (up)
+            m.indices.insert(m.indices.end(), {centre, a, b});
+        else
+            m.indices.insert(m.indices.end(), {centre, b, a});
     }
 }
 }  // namespace
@@ -75,7 +76,8 @@ void MeshData::append(const MeshData& other, const glm::mat4& m) {
         vertices.push_back(v);
     }
     for (size_t i = 0; i + 2 < other.indices.size(); i += 3) {
-        uint32_t a = other.indices[i] + base, b = other.indices[i + 1] + base, c = other.indices[i + 2] + base;
+        uint32_t a = other.indices[i] + base, b = other.indices[i + 1] + base,
+                 c = other.indices[i + 2] + base;
         // A mirroring transform would turn the faces inside out; keep them clockwise.
         if (flips) std::swap(b, c);
         indices.insert(indices.end(), {a, b, c});
@@ -104,9 +106,9 @@ MeshData makeBox(const BoxDesc& d) {
         glm::vec3 n, right, up;
     };
     const Face faces[] = {
-        {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
-        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},   {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
     };
     for (const Face& f : faces) {
         addGrid(m, 1, 1, [&](float u, float v) {
@@ -179,7 +181,9 @@ uint32_t MeshBuilder::addVertex(const Vertex& v) {
     return static_cast<uint32_t>(mesh_.vertices.size() - 1);
 }
 
-void MeshBuilder::addTriangle(uint32_t a, uint32_t b, uint32_t c) { mesh_.indices.insert(mesh_.indices.end(), {a, b, c}); }
+void MeshBuilder::addTriangle(uint32_t a, uint32_t b, uint32_t c) {
+    mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
+}
 
 void MeshBuilder::addTriangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, engine::Color color) {
     glm::vec3 n = glm::cross(b - a, c - a);

@@ -4,9 +4,8 @@
 // Axes are the engine's (left-handed, y up); front faces wind clockwise seen from outside,
 // so cross(b - a, c - a) of every triangle points out of the surface.
 #include <cstdint>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/math/Color.h"
 
@@ -69,7 +68,8 @@ public:
     void addTriangle(uint32_t a, uint32_t b, uint32_t c);
     // Flat-shaded triangle / quad (a, b, c, d in clockwise order seen from the front).
     void addTriangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, engine::Color color = engine::Color::white);
-    void addQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, engine::Color color = engine::Color::white);
+    void addQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
+                 engine::Color color = engine::Color::white);
     void append(const MeshData& mesh, const glm::mat4& m = glm::mat4(1.0f)) { mesh_.append(mesh, m); }
     // Smooth normals from the triangles (area weighted), replacing the current ones.
     void recomputeNormals();

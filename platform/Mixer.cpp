@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 namespace platform {
 
 namespace {
-bool finite(float v) { return std::isfinite(v); }
+bool finite(float v) {
+    return std::isfinite(v);
+}
 }  // namespace
 
 float distanceGain(float distance, float minDistance, float maxDistance) {
@@ -56,7 +57,9 @@ Mixer::Source* Mixer::get(SourceHandle h) {
     return s.alive && s.generation == h.generation ? &s : nullptr;
 }
 
-const Mixer::Source* Mixer::get(SourceHandle h) const { return const_cast<Mixer*>(this)->get(h); }
+const Mixer::Source* Mixer::get(SourceHandle h) const {
+    return const_cast<Mixer*>(this)->get(h);
+}
 
 SourceHandle Mixer::createSource(const SourceDesc& desc) {
     auto it = std::find_if(sources_.begin(), sources_.end(), [](const Source& s) { return !s.alive; });
@@ -87,7 +90,9 @@ void Mixer::destroySource(SourceHandle h) {
     }
 }
 
-bool Mixer::alive(SourceHandle h) const { return get(h) != nullptr; }
+bool Mixer::alive(SourceHandle h) const {
+    return get(h) != nullptr;
+}
 
 void Mixer::play(SourceHandle h) {
     if (Source* s = get(h)) {
@@ -205,7 +210,8 @@ AudioClip makeTone(float frequency, float seconds, int sampleRate, float amplitu
         float env = 1.0f;
         if (fade > 0 && i < fade) env = static_cast<float>(i) / static_cast<float>(fade);
         if (fade > 0 && n - i <= fade) env = static_cast<float>(n - i - 1) / static_cast<float>(fade);
-        float ph = 2.0f * glm::pi<float>() * frequency * static_cast<float>(i) / static_cast<float>(clip.sampleRate);
+        float ph =
+            2.0f * glm::pi<float>() * frequency * static_cast<float>(i) / static_cast<float>(clip.sampleRate);
         clip.samples[i] = amplitude * env * std::sin(ph);
     }
     return clip;

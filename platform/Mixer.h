@@ -4,11 +4,10 @@
 // and panning relative to one listener, mixed to interleaved stereo float frames.
 // No SDL here; AudioOutput feeds it to the sound device, tests call mix() directly.
 #include <cstdint>
-#include <span>
-#include <vector>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <span>
+#include <vector>
 
 namespace platform {
 
@@ -32,8 +31,8 @@ struct SourceHandle {
 
 struct SourceDesc {
     ClipHandle clip;
-    float volume = 1.0f;        // 0..1
-    float pitch = 1.0f;         // playback speed, 0.01..3
+    float volume = 1.0f;  // 0..1
+    float pitch = 1.0f;   // playback speed, 0.01..3
     bool loop = false;
     bool playing = false;       // start at once
     float spatialBlend = 0.0f;  // 0: 2D (no attenuation, centred), 1: fully 3D

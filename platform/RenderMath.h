@@ -3,7 +3,6 @@
 // Matrices for the renderer in the engine's left-handed axes (x right, y up, z forward), with
 // OpenGL clip space (depth -1 at the near plane, +1 at the far plane).
 #include <array>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 

@@ -3,9 +3,8 @@
 // What the renderer draws: plain lists of draw items, billboards and screen quads seen by a
 // camera under one directional light. Engine components are turned into these each frame.
 #include <cstdint>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/math/Color.h"
 
@@ -33,7 +32,7 @@ enum class Blend : uint8_t { Opaque, Alpha };
 
 struct Material {
     engine::Color color = engine::Color::white;
-    TextureHandle texture;  // none: white
+    TextureHandle texture;                          // none: white
     engine::Color emission = engine::Color::black;  // added after lighting
     Shading shading = Shading::Lit;
     Blend blend = Blend::Opaque;
@@ -69,8 +68,8 @@ struct ScreenQuad {
 struct CameraView {
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
-    glm::vec3 position{0.0f};            // world position, for billboards and the shadow focus
-    glm::vec4 viewport{0, 0, 1, 1};      // normalised x, y, width, height (origin bottom-left)
+    glm::vec3 position{0.0f};        // world position, for billboards and the shadow focus
+    glm::vec4 viewport{0, 0, 1, 1};  // normalised x, y, width, height (origin bottom-left)
     bool clearColor = true;
     bool clearDepth = true;
     engine::Color background{0.45f, 0.62f, 0.82f, 1.0f};

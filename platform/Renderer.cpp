@@ -150,16 +150,20 @@ struct GpuTexture {
 void setVertexLayout() {
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
 }
 
-glm::vec3 rgb(engine::Color c) { return {c.r, c.g, c.b}; }
+glm::vec3 rgb(engine::Color c) {
+    return {c.r, c.g, c.b};
+}
 
 }  // namespace
 
@@ -212,8 +216,10 @@ struct Renderer::Impl {
         glUniform1i(u.shadows, shadows ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture(mat.texture));
-        if (mat.doubleSided) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
+        if (mat.doubleSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
     }
 
     void drawMesh(const GpuMesh& m, const glm::mat4& world) {
@@ -240,8 +246,10 @@ struct Renderer::Impl {
         for (const auto& q : quads) {
             glm::vec2 uv[4] = {{q.uvMin.x, q.uvMax.y}, q.uvMax, {q.uvMax.x, q.uvMin.y}, q.uvMin};
             for (int i : {0, 1, 2, 0, 2, 3})
-                verts.push_back({.position = q.corners[static_cast<size_t>(i)], .normal = {0, 0, -1},
-                                 .uv = uv[i], .color = q.color});
+                verts.push_back({.position = q.corners[static_cast<size_t>(i)],
+                                 .normal = {0, 0, -1},
+                                 .uv = uv[i],
+                                 .color = q.color});
         }
         glBindVertexArray(streamVao);
         glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
@@ -408,7 +416,9 @@ void Renderer::destroyMesh(MeshHandle h) {
     impl_->freeMeshes.push_back(h.index);
 }
 
-bool Renderer::alive(MeshHandle h) const { return impl_->mesh(h) != nullptr; }
+bool Renderer::alive(MeshHandle h) const {
+    return impl_->mesh(h) != nullptr;
+}
 
 TextureHandle Renderer::createTexture(const Image& image, bool repeat, bool smooth) {
     Impl& r = *impl_;
@@ -434,7 +444,8 @@ TextureHandle Renderer::createTexture(const Image& image, bool repeat, bool smoo
     for (int y = 0; y < image.height; ++y)
         std::copy_n(&image.rgba[static_cast<size_t>(y) * row], row,
                     &flipped[static_cast<size_t>(image.height - 1 - y) * row]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 flipped.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -503,8 +514,8 @@ void Renderer::drawScene(const SceneView& view) {
     const glm::mat4 viewProj = cam.projection * cam.view;
     glUniformMatrix4fv(r.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniformMatrix4fv(r.u.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glm::vec3 dir = glm::length(view.light.direction) > 0.0f ? glm::normalize(view.light.direction)
-                                                              : glm::vec3(0, -1, 0);
+    glm::vec3 dir =
+        glm::length(view.light.direction) > 0.0f ? glm::normalize(view.light.direction) : glm::vec3(0, -1, 0);
     glUniform3fv(r.u.lightDir, 1, glm::value_ptr(dir));
     glUniform3fv(r.u.lightColor, 1, glm::value_ptr(rgb(view.light.color) * view.light.intensity));
     glUniform3fv(r.u.ambient, 1, glm::value_ptr(rgb(view.light.ambient)));
@@ -547,12 +558,14 @@ void Renderer::drawScene(const SceneView& view) {
 
     std::vector<const Billboard*> boards;
     for (const auto& b : view.billboards) boards.push_back(&b);
-    std::stable_sort(boards.begin(), boards.end(),
-                     [&](const Billboard* a, const Billboard* b) { return distance(a->position) > distance(b->position); });
+    std::stable_sort(boards.begin(), boards.end(), [&](const Billboard* a, const Billboard* b) {
+        return distance(a->position) > distance(b->position);
+    });
     std::vector<Impl::StreamQuad> quads;
     quads.reserve(boards.size());
     for (const Billboard* b : boards)
-        quads.push_back({billboardCorners(*b, camRight, camUp), {0, 0}, {1, 1}, b->color.toVec4(), b->texture});
+        quads.push_back(
+            {billboardCorners(*b, camRight, camUp), {0, 0}, {1, 1}, b->color.toVec4(), b->texture});
     r.drawStream(quads);
 
     glDepthMask(GL_TRUE);
@@ -593,16 +606,18 @@ Image Renderer::readPixels() const {
     glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     const size_t row = static_cast<size_t>(r.width) * 4;
     for (int y = 0; y < r.height; ++y)
-        std::copy_n(&raw[static_cast<size_t>(r.height - 1 - y) * row], row, &img.rgba[static_cast<size_t>(y) * row]);
+        std::copy_n(&raw[static_cast<size_t>(r.height - 1 - y) * row], row,
+                    &img.rgba[static_cast<size_t>(y) * row]);
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
 }
 
 RenderStats Renderer::stats() const {
     RenderStats s = impl_->stats;
-    s.meshes = static_cast<int>(std::count_if(impl_->meshes.begin(), impl_->meshes.end(), [](auto& m) { return m.alive; }));
-    s.textures =
-        static_cast<int>(std::count_if(impl_->textures.begin(), impl_->textures.end(), [](auto& t) { return t.alive; }));
+    s.meshes = static_cast<int>(
+        std::count_if(impl_->meshes.begin(), impl_->meshes.end(), [](auto& m) { return m.alive; }));
+    s.textures = static_cast<int>(
+        std::count_if(impl_->textures.begin(), impl_->textures.end(), [](auto& t) { return t.alive; }));
     return s;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/Window.h"
 
-#include <algorithm>
-
 #include <SDL.h>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -65,7 +65,9 @@ FeedResult Window::poll(engine::Input& input) {
     return result;
 }
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 glm::ivec2 Window::size() const {
     glm::ivec2 s{0};
@@ -86,14 +88,19 @@ void Window::setFullScreen(bool on) {
 
 bool Window::setVsync(bool on) {
     // Adaptive sync first, then plain vsync.
-    bool ok = on ? (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0) : SDL_GL_SetSwapInterval(0) == 0;
+    bool ok = on ? (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0)
+                 : SDL_GL_SetSwapInterval(0) == 0;
     vsync_ = ok ? on : false;
     return ok;
 }
 
-void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+void Window::setTitle(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
+}
 
-void Window::setTextInput(bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); }
+void Window::setTextInput(bool on) {
+    on ? SDL_StartTextInput() : SDL_StopTextInput();
+}
 
 void FramePacer::setTargetFrameRate(int fps) {
     fps_ = fps;

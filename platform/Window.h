@@ -6,10 +6,9 @@
 // Lifecycle: open() initialises SDL video and game controllers and makes the context current
 // on the calling thread; the destructor closes them. One window per process (SDL's video
 // state is process-wide). Per frame: poll(input), render, swap(), then wait on a FramePacer.
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/glm.hpp>
 
 #include "engine/input/Input.h"
 #include "platform/InputFeed.h"

@@ -46,13 +46,21 @@ TEST(InputFeedKeys, ScancodeTable) {
         std::optional<Key> key;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_A, Key::A},       {SDL_SCANCODE_Z, Key::Z},          {SDL_SCANCODE_1, Key::Alpha1},
-        {SDL_SCANCODE_9, Key::Alpha9},  {SDL_SCANCODE_0, Key::Alpha0},     {SDL_SCANCODE_F1, Key::F1},
-        {SDL_SCANCODE_F12, Key::F12},   {SDL_SCANCODE_RETURN, Key::Return}, {SDL_SCANCODE_KP_ENTER, Key::Return},
-        {SDL_SCANCODE_LSHIFT, Key::LeftShift}, {SDL_SCANCODE_RIGHT, Key::RightArrow},
+        {SDL_SCANCODE_A, Key::A},
+        {SDL_SCANCODE_Z, Key::Z},
+        {SDL_SCANCODE_1, Key::Alpha1},
+        {SDL_SCANCODE_9, Key::Alpha9},
+        {SDL_SCANCODE_0, Key::Alpha0},
+        {SDL_SCANCODE_F1, Key::F1},
+        {SDL_SCANCODE_F12, Key::F12},
+        {SDL_SCANCODE_RETURN, Key::Return},
+        {SDL_SCANCODE_KP_ENTER, Key::Return},
+        {SDL_SCANCODE_LSHIFT, Key::LeftShift},
+        {SDL_SCANCODE_RIGHT, Key::RightArrow},
         {SDL_SCANCODE_CAPSLOCK, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::keyFromScancode(c.code), c.key) << SDL_GetScancodeName(c.code);
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::keyFromScancode(c.code), c.key) << SDL_GetScancodeName(c.code);
 }
 
 TEST_F(Feed, KeysGiveEdgesRepeatsAreIgnoredAndAltReturnTogglesFullScreen) {
@@ -179,7 +187,7 @@ TEST_F(Feed, ControllerStickDeadZoneAndButtons) {
         {SDL_CONTROLLER_AXIS_LEFTX, 32767, "Horizontal", 1.0f},
         {SDL_CONTROLLER_AXIS_LEFTX, -32768, "Horizontal", -1.0f},
         {SDL_CONTROLLER_AXIS_LEFTX, 3000, "Horizontal", 0.0f},  // inside the dead zone
-        {SDL_CONTROLLER_AXIS_LEFTY, -32767, "Vertical", 1.0f},   // stick pushed up
+        {SDL_CONTROLLER_AXIS_LEFTY, -32767, "Vertical", 1.0f},  // stick pushed up
         {SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(0.575f * 32767), "Vertical", -0.5f},
     };
     for (const Case& c : cases) {
@@ -199,11 +207,11 @@ TEST_F(Feed, ControllerStickDeadZoneAndButtons) {
 }
 
 TEST(FramePacer, WaitsForTheNextSlotAndRestartsWhenLate) {
-    platform::FramePacer pacer(50);  // 20 ms frames
-    EXPECT_NEAR(pacer.waitAfterFrame(0.005), 0.020, 1e-9);   // first frame: 20 ms from now
-    EXPECT_NEAR(pacer.waitAfterFrame(0.030), 0.015, 1e-9);   // slot at 45 ms
-    EXPECT_NEAR(pacer.waitAfterFrame(0.050), 0.015, 1e-9);   // 5 ms late: the next slot still holds
-    EXPECT_NEAR(pacer.waitAfterFrame(0.500), 0.020, 1e-9);   // far behind: no burst of frames
+    platform::FramePacer pacer(50);                         // 20 ms frames
+    EXPECT_NEAR(pacer.waitAfterFrame(0.005), 0.020, 1e-9);  // first frame: 20 ms from now
+    EXPECT_NEAR(pacer.waitAfterFrame(0.030), 0.015, 1e-9);  // slot at 45 ms
+    EXPECT_NEAR(pacer.waitAfterFrame(0.050), 0.015, 1e-9);  // 5 ms late: the next slot still holds
+    EXPECT_NEAR(pacer.waitAfterFrame(0.500), 0.020, 1e-9);  // far behind: no burst of frames
     pacer.setTargetFrameRate(0);
     EXPECT_EQ(pacer.waitAfterFrame(1.0), 0.0);
 }

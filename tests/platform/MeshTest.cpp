@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <string>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "platform/Mesh.h"
 
@@ -59,18 +58,40 @@ TEST_P(Primitives, BoundsIndicesNormalsAndWinding) {
 INSTANTIATE_TEST_SUITE_P(
     All, Primitives,
     testing::Values(
-        PrimitiveCase{"box", [] { return platform::makeBox({.size = {2, 1, 4}}); }, {-1, -0.5f, -2}, {1, 0.5f, 2}, true},
-        PrimitiveCase{"sphere", [] { return platform::makeSphere({.radius = 0.5f, .segments = 16, .rings = 8}); },
-                      {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
-        PrimitiveCase{"cylinder", [] { return platform::makeCylinder({.radius = 0.25f, .height = 3, .segments = 8}); },
-                      {-0.25f, -1.5f, -0.25f}, {0.25f, 1.5f, 0.25f}, true},
-        PrimitiveCase{"capsule", [] { return platform::makeCapsule({.radius = 0.5f, .height = 3, .segments = 12}); },
-                      {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}, true},
+        PrimitiveCase{"box",
+                      [] {
+                          return platform::makeBox({.size = {2, 1, 4}});
+                      },
+                      {-1, -0.5f, -2},
+                      {1, 0.5f, 2},
+                      true},
+        PrimitiveCase{"sphere",
+                      [] { return platform::makeSphere({.radius = 0.5f, .segments = 16, .rings = 8}); },
+                      {-0.5f, -0.5f, -0.5f},
+                      {0.5f, 0.5f, 0.5f},
+                      true},
+        PrimitiveCase{"cylinder",
+                      [] { return platform::makeCylinder({.radius = 0.25f, .height = 3, .segments = 8}); },
+                      {-0.25f, -1.5f, -0.25f},
+                      {0.25f, 1.5f, 0.25f},
+                      true},
+        PrimitiveCase{"capsule",
+                      [] { return platform::makeCapsule({.radius = 0.5f, .height = 3, .segments = 12}); },
+                      {-0.5f, -1.5f, -0.5f},
+                      {0.5f, 1.5f, 0.5f},
+                      true},
         PrimitiveCase{"squat capsule is a sphere",
                       [] { return platform::makeCapsule({.radius = 0.5f, .height = 0.2f, .segments = 12}); },
-                      {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
-        PrimitiveCase{"plane", [] { return platform::makePlane({.size = {10, 6}, .subdivisions = 3}); },
-                      {-5, 0, -3}, {5, 0, 3}, false}),
+                      {-0.5f, -0.5f, -0.5f},
+                      {0.5f, 0.5f, 0.5f},
+                      true},
+        PrimitiveCase{"plane",
+                      [] {
+                          return platform::makePlane({.size = {10, 6}, .subdivisions = 3});
+                      },
+                      {-5, 0, -3},
+                      {5, 0, 3},
+                      false}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -90,14 +111,16 @@ TEST(Mesh, AppendTransformsAndKeepsWindingUnderMirroring) {
     MeshData box = platform::makeBox();
     for (glm::vec3 scale : {glm::vec3(1, 1, 1), glm::vec3(-1, 1, 1), glm::vec3(2, -3, 1)}) {
         MeshData out;
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(10, 0, 0)) * glm::scale(glm::mat4(1.0f), scale);
+        glm::mat4 m =
+            glm::translate(glm::mat4(1.0f), glm::vec3(10, 0, 0)) * glm::scale(glm::mat4(1.0f), scale);
         out.append(box, m);
         out.append(box);  // a second copy: its indices are offset
         ASSERT_EQ(out.indices.size(), box.indices.size() * 2);
         for (uint32_t i : out.indices) ASSERT_LT(i, out.vertices.size());
         for (size_t t = 0; t < box.triangleCount(); ++t) {
             glm::vec3 n = faceNormal(out, t);
-            EXPECT_GT(glm::dot(n, centroid(out, t) - glm::vec3(10, 0, 0)), 0.0f) << "scale " << scale.x << "," << scale.y;
+            EXPECT_GT(glm::dot(n, centroid(out, t) - glm::vec3(10, 0, 0)), 0.0f)
+                << "scale " << scale.x << "," << scale.y;
             EXPECT_GT(glm::dot(n, out.vertices[out.indices[t * 3]].normal), 0.0f);
         }
         EXPECT_NEAR(out.boundsMax().x, 10.0f + 0.5f * std::abs(scale.x), 1e-5f);

@@ -77,8 +77,8 @@ TEST(Mixer, DistanceGainAndPanTables) {
     struct Case {
         float distance, gain;
     };
-    for (Case c : {Case{0.0f, 1.0f}, Case{1.0f, 1.0f}, Case{2.0f, 0.5f}, Case{10.0f, 0.1f}, Case{50.0f, 0.05f},
-                   Case{500.0f, 0.05f}})
+    for (Case c : {Case{0.0f, 1.0f}, Case{1.0f, 1.0f}, Case{2.0f, 0.5f}, Case{10.0f, 0.1f},
+                   Case{50.0f, 0.05f}, Case{500.0f, 0.05f}})
         EXPECT_FLOAT_EQ(platform::distanceGain(c.distance, 1.0f, 20.0f), c.gain) << c.distance;
     EXPECT_EQ(platform::panGains(0.0f), glm::vec2(1.0f, 1.0f));
     EXPECT_EQ(platform::panGains(1.0f), glm::vec2(0.0f, 1.0f));
@@ -86,10 +86,14 @@ TEST(Mixer, DistanceGainAndPanTables) {
 }
 
 TEST_F(MixerFixture, SpatialSourcesAttenuateAndPanFromTheListenersView) {
-    auto s = mixer.createSource({.clip = clip, .loop = true, .playing = true, .spatialBlend = 1.0f,
-                                 .position = {4, 0, 0}, .minDistance = 1.0f});
+    auto s = mixer.createSource({.clip = clip,
+                                 .loop = true,
+                                 .playing = true,
+                                 .spatialBlend = 1.0f,
+                                 .position = {4, 0, 0},
+                                 .minDistance = 1.0f});
     mixer.mix(out);
-    EXPECT_FLOAT_EQ(out[0], 0.0f);            // fully to the right
+    EXPECT_FLOAT_EQ(out[0], 0.0f);          // fully to the right
     EXPECT_FLOAT_EQ(out[1], 0.5f * 0.25f);  // at 4 m with a 1 m minimum
     // The listener turned around (facing -z): the source is now on its left.
     mixer.setListener({0, 0, 0}, glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));

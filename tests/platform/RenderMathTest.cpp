@@ -67,14 +67,15 @@ TEST(RenderMath, PixelViewportTable) {
     };
     const Case cases[] = {
         {{0, 0, 1, 1}, {0, 0, 800, 600}},
-        {{0.5f, 0, 0.5f, 1}, {400, 0, 400, 600}},       // right half (split screen)
+        {{0.5f, 0, 0.5f, 1}, {400, 0, 400, 600}},  // right half (split screen)
         {{0.25f, 0.5f, 0.5f, 0.25f}, {200, 300, 400, 150}},
-        {{-0.5f, 0, 1, 1}, {0, 0, 400, 600}},           // clipped on the left
+        {{-0.5f, 0, 1, 1}, {0, 0, 400, 600}},            // clipped on the left
         {{0.9f, 0.9f, 0.5f, 0.5f}, {720, 540, 80, 60}},  // clipped on the right and top
-        {{2, 0, 1, 1}, {800, 0, 0, 600}},               // off screen: nothing to draw
+        {{2, 0, 1, 1}, {800, 0, 0, 600}},                // off screen: nothing to draw
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::pixelViewport(c.n, 800, 600), c.expected) << c.n.x << "," << c.n.y << "," << c.n.z;
+        EXPECT_EQ(platform::pixelViewport(c.n, 800, 600), c.expected)
+            << c.n.x << "," << c.n.y << "," << c.n.z;
 }
 
 TEST(RenderMath, ShadowVolumeCoversTheBoxAroundTheFocus) {
@@ -83,7 +84,8 @@ TEST(RenderMath, ShadowVolumeCoversTheBoxAroundTheFocus) {
     glm::vec3 centre = toNdc(m, focus);
     EXPECT_NEAR(centre.x, 0.0f, 1e-4f);
     EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
-    for (glm::vec3 d : {glm::vec3(19, 0, 0), glm::vec3(0, 19, 0), glm::vec3(0, 0, -19), glm::vec3(-13, -13, 13)}) {
+    for (glm::vec3 d :
+         {glm::vec3(19, 0, 0), glm::vec3(0, 19, 0), glm::vec3(0, 0, -19), glm::vec3(-13, -13, 13)}) {
         glm::vec3 p = toNdc(m, focus + d);
         for (int k = 0; k < 3; ++k) EXPECT_LE(std::abs(p[k]), 1.0f) << d.x << "," << d.y << "," << d.z;
     }
@@ -97,8 +99,8 @@ TEST(RenderMath, BillboardFacesTheCameraAndRotatesAboutTheViewAxis) {
     glm::vec3 right{1, 0, 0}, up{0, 1, 0};
     platform::Billboard b{.position = {0, 1, 5}, .size = {2, 1}};
     auto c = platform::billboardCorners(b, right, up);
-    EXPECT_EQ(c[0], glm::vec3(-1, 1.5f, 5));  // top-left
-    EXPECT_EQ(c[2], glm::vec3(1, 0.5f, 5));   // bottom-right
+    EXPECT_EQ(c[0], glm::vec3(-1, 1.5f, 5));                  // top-left
+    EXPECT_EQ(c[2], glm::vec3(1, 0.5f, 5));                   // bottom-right
     EXPECT_LT(glm::cross(c[1] - c[0], c[2] - c[0]).z, 0.0f);  // front faces the camera at -z
     b.rotation = 90.0f;
     auto r = platform::billboardCorners(b, right, up);

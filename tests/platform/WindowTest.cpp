@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
-
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 
 #include "platform/AudioOutput.h"
 #include "platform/RenderMath.h"
@@ -29,17 +28,20 @@ SceneView testScene(Renderer& r, glm::ivec2 size) {
     v.camera = {.view = viewMatrix(eye, look),
                 .projection = perspective(60.0f, static_cast<float>(size.x) / size.y, 0.3f, 500.0f),
                 .position = eye};
-    TextureHandle checker = r.createTexture(makeCheckerImage(64, 8, {0.45f, 0.45f, 0.45f}, {0.55f, 0.55f, 0.5f}));
+    TextureHandle checker =
+        r.createTexture(makeCheckerImage(64, 8, {0.45f, 0.45f, 0.45f}, {0.55f, 0.55f, 0.5f}));
     auto add = [&](const MeshData& m, Material mat, glm::mat4 world) {
         v.items.push_back({.mesh = r.createMesh(m), .material = mat, .world = world});
     };
-    add(makePlane({.size = {200, 200}, .subdivisions = 4, .uvScale = 40}), {.texture = checker}, glm::mat4(1.0f));
+    add(makePlane({.size = {200, 200}, .subdivisions = 4, .uvScale = 40}), {.texture = checker},
+        glm::mat4(1.0f));
     for (int i = -2; i <= 2; ++i) {
         float h = 3.0f + static_cast<float>((i + 3) % 3) * 2.0f;
         add(makeBox({.size = {4, h, 4}}), {.color = {0.8f, 0.5f + 0.1f * i, 0.35f}},
             worldMatrix({i * 7.0f, h * 0.5f, 14}, glm::quat(1, 0, 0, 0)));
     }
-    add(makeSphere(), {.color = {0.2f, 0.4f, 0.9f}}, worldMatrix({-3, 1, 0}, glm::quat(1, 0, 0, 0), glm::vec3(2)));
+    add(makeSphere(), {.color = {0.2f, 0.4f, 0.9f}},
+        worldMatrix({-3, 1, 0}, glm::quat(1, 0, 0, 0), glm::vec3(2)));
     add(makeCapsule(), {.color = {0.9f, 0.8f, 0.2f}}, worldMatrix({0, 1, 2}, glm::quat(1, 0, 0, 0)));
     add(makeCylinder({.radius = 0.35f, .height = 0.15f}), {.color = engine::Color::black},
         worldMatrix({3, 0.35f, -1}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1))));
