@@ -25,6 +25,7 @@ bool Daemon::start(std::string& error) {
     server_ = std::make_unique<httplib::Server>();
     auto& svr = *server_;
     svr.set_payload_max_length(wire::kMaxRequestBytes);
+    svr.set_tcp_nodelay(true);
     svr.set_read_timeout(5, 0);
     svr.set_write_timeout(5, 0);
     auto log = desc_.log;

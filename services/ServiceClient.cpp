@@ -63,6 +63,7 @@ private:
         client.set_read_timeout(5, 0);
         client.set_write_timeout(5, 0);
         client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
         for (;;) {
             Job job;
             {
