@@ -8,9 +8,13 @@ std::string AdError::text() const {
 
 // ---- full-screen ads -------------------------------------------------------------------------
 
-bool FullScreenAd::canShow() const { return !shown_ && !destroyed_ && !sdk_->screen_; }
+bool FullScreenAd::canShow() const {
+    return !shown_ && !destroyed_ && !sdk_->screen_;
+}
 
-void FullScreenAd::destroy() { destroyed_ = true; }
+void FullScreenAd::destroy() {
+    destroyed_ = true;
+}
 
 std::string FullScreenAd::responseInfo() const {
     return "Response ID: placeholder-" + unitId_ + ", Adapter: PlaceholderAdNetwork";
@@ -19,10 +23,12 @@ std::string FullScreenAd::responseInfo() const {
 void FullScreenAd::showAd(std::function<void(Reward)> onReward) {
     auto self = shared_from_this();
     if (!canShow() || sdk_->config_.failShows) {
-        AdError error = sdk_->config_.failShows ? sdk_->config_.showError
-                                                : AdError{.code = 4, .message = destroyed_ ? "The ad was destroyed."
-                                                                              : shown_ ? "The ad has already been shown."
-                                                                                       : "Another ad is showing."};
+        AdError error = sdk_->config_.failShows
+                            ? sdk_->config_.showError
+                            : AdError{.code = 4,
+                                      .message = destroyed_ ? "The ad was destroyed."
+                                                 : shown_   ? "The ad has already been shown."
+                                                            : "Another ad is showing."};
         sdk_->raise([self, error] { self->onFullScreenContentFailed.invoke(error); });
         return;
     }
@@ -70,8 +76,10 @@ void BannerView::destroy() {
 // ---- SDK -------------------------------------------------------------------------------------
 
 void AdsSdk::raise(std::function<void()> fn) {
-    if (mainThread_) world_.mainThread().post(std::move(fn));
-    else fn();
+    if (mainThread_)
+        world_.mainThread().post(std::move(fn));
+    else
+        fn();
 }
 
 void AdsSdk::initialize(std::function<void()> done) {
@@ -79,7 +87,8 @@ void AdsSdk::initialize(std::function<void()> done) {
     if (done) raise(std::move(done));
 }
 
-std::shared_ptr<BannerView> AdsSdk::createBanner(const std::string& unitId, AdSize size, AdPosition position) {
+std::shared_ptr<BannerView> AdsSdk::createBanner(const std::string& unitId, AdSize size,
+                                                 AdPosition position) {
     return std::make_shared<BannerView>(*this, unitId, size, position);
 }
 
@@ -95,7 +104,8 @@ void AdsSdk::load(const std::string& unitId, LoadCallback<Ad> done) {
     raise([done, ad] { done(ad, std::nullopt); });
 }
 
-void AdsSdk::loadInterstitial(const std::string& unitId, const AdRequest&, LoadCallback<InterstitialAd> done) {
+void AdsSdk::loadInterstitial(const std::string& unitId, const AdRequest&,
+                              LoadCallback<InterstitialAd> done) {
     load<InterstitialAd>(unitId, std::move(done));
 }
 void AdsSdk::loadRewarded(const std::string& unitId, const AdRequest&, LoadCallback<RewardedAd> done) {

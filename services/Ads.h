@@ -95,7 +95,8 @@ public:
 
 protected:
     friend class AdsSdk;
-    FullScreenAd(AdsSdk& sdk, AdFormat format, std::string unitId) : sdk_(&sdk), format_(format), unitId_(std::move(unitId)) {}
+    FullScreenAd(AdsSdk& sdk, AdFormat format, std::string unitId)
+        : sdk_(&sdk), format_(format), unitId_(std::move(unitId)) {}
     void showAd(std::function<void(Reward)> onReward);
 
     AdsSdk* sdk_;
@@ -108,7 +109,8 @@ protected:
 
 class InterstitialAd final : public FullScreenAd {
 public:
-    InterstitialAd(AdsSdk& sdk, std::string unitId) : FullScreenAd(sdk, AdFormat::Interstitial, std::move(unitId)) {}
+    InterstitialAd(AdsSdk& sdk, std::string unitId)
+        : FullScreenAd(sdk, AdFormat::Interstitial, std::move(unitId)) {}
     void show() { showAd({}); }
 };
 
@@ -155,7 +157,8 @@ using LoadCallback = std::function<void(std::shared_ptr<Ad>, std::optional<AdErr
 
 class AdsSdk : public engine::WorldSystem {
 public:
-    explicit AdsSdk(engine::World& world, StubAdConfig config = {}) : world_(world), config_(std::move(config)) {}
+    explicit AdsSdk(engine::World& world, StubAdConfig config = {})
+        : world_(world), config_(std::move(config)) {}
 
     void setRaiseEventsOnMainThread(bool on) { mainThread_ = on; }
     bool raisesEventsOnMainThread() const { return mainThread_; }
@@ -164,7 +167,8 @@ public:
     bool initialized() const { return initialized_; }
 
     std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size, AdPosition position);
-    void loadInterstitial(const std::string& unitId, const AdRequest& request, LoadCallback<InterstitialAd> done);
+    void loadInterstitial(const std::string& unitId, const AdRequest& request,
+                          LoadCallback<InterstitialAd> done);
     void loadRewarded(const std::string& unitId, const AdRequest& request, LoadCallback<RewardedAd> done);
     void loadAppOpen(const std::string& unitId, const AdRequest& request, LoadCallback<AppOpenAd> done);
 

@@ -15,15 +15,20 @@ namespace {
 
 constexpr std::string_view kIdAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-[[noreturn]] void lobbyFail(Reason r, const std::string& text) { throw LobbyServiceError(r, text); }
-[[noreturn]] void relayFail(Reason r, const std::string& text) { throw RelayServiceError(r, text); }
+[[noreturn]] void lobbyFail(Reason r, const std::string& text) {
+    throw LobbyServiceError(r, text);
+}
+[[noreturn]] void relayFail(Reason r, const std::string& text) {
+    throw RelayServiceError(r, text);
+}
 
 // Lower-cases ASCII and the Latin-1 capitals (U+00C0..U+00DE except U+00D7) of UTF-8 text.
 std::string foldCase(std::string_view s) {
     std::string out(s);
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto c = static_cast<unsigned char>(out[i]);
-        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+        if (c >= 'A' && c <= 'Z')
+            out[i] = static_cast<char>(c + 32);
         else if (c == 0xC3 && i + 1 < out.size()) {
             auto d = static_cast<unsigned char>(out[i + 1]);
             if (d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
@@ -48,15 +53,18 @@ void checkName(const std::string& name) {
 void checkData(const DataMap& m, bool player) {
     if (m.size() > wire::kMaxDataEntries) lobbyFail(Reason::InvalidArgument, "too many data entries");
     for (const auto& [k, v] : m) {
-        if (k.empty() || k.size() > wire::kMaxDataKeyBytes) lobbyFail(Reason::InvalidArgument, "data key length out of range");
-        if (v.value.size() > wire::kMaxDataValueBytes) lobbyFail(Reason::InvalidArgument, "data value too long");
+        if (k.empty() || k.size() > wire::kMaxDataKeyBytes)
+            lobbyFail(Reason::InvalidArgument, "data key length out of range");
+        if (v.value.size() > wire::kMaxDataValueBytes)
+            lobbyFail(Reason::InvalidArgument, "data value too long");
         if (!player && v.visibility == Visibility::Private)
             lobbyFail(Reason::InvalidArgument, "lobby data cannot be private");
     }
 }
 
 bool readable(Visibility v, bool member, bool self) {
-    return v == Visibility::Public || (v == Visibility::Member && member) || (v == Visibility::Private && self);
+    return v == Visibility::Public || (v == Visibility::Member && member) ||
+           (v == Visibility::Private && self);
 }
 
 DataMap visibleData(const DataMap& m, bool member, bool self) {
@@ -82,13 +90,20 @@ bool parseInt(const std::string& s, long long& out) {
 template <class T>
 bool compare(const T& a, QueryOp op, const T& b) {
     switch (op) {
-        case QueryOp::Eq: return a == b;
-        case QueryOp::Ne: return a != b;
-        case QueryOp::Lt: return a < b;
-        case QueryOp::Le: return a <= b;
-        case QueryOp::Gt: return a > b;
-        case QueryOp::Ge: return a >= b;
-        case QueryOp::Contains: return false;
+        case QueryOp::Eq:
+            return a == b;
+        case QueryOp::Ne:
+            return a != b;
+        case QueryOp::Lt:
+            return a < b;
+        case QueryOp::Le:
+            return a <= b;
+        case QueryOp::Gt:
+            return a > b;
+        case QueryOp::Ge:
+            return a >= b;
+        case QueryOp::Contains:
+            return false;
     }
     return false;
 }
@@ -103,8 +118,10 @@ struct SortKey {
 int cmpKeys(const SortKey& a, const SortKey& b, const std::vector<QueryOrder>& order) {
     for (const auto& o : order) {
         int c = 0;
-        if (o.field == QueryField::Name) c = a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
-        else c = a.created < b.created ? -1 : a.created > b.created ? 1 : 0;
+        if (o.field == QueryField::Name)
+            c = a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+        else
+            c = a.created < b.created ? -1 : a.created > b.created ? 1 : 0;
         if (c != 0) return o.ascending ? c : -c;
     }
     // Ties: newest first.
@@ -114,7 +131,8 @@ int cmpKeys(const SortKey& a, const SortKey& b, const std::vector<QueryOrder>& o
 std::string encodeToken(const SortKey& k) {
     json j = {{"c", k.created}, {"n", k.name}, {"s", k.seq}};
     std::string text = j.dump();
-    return toHex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return toHex(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 SortKey decodeToken(const std::string& token) {
@@ -132,19 +150,27 @@ SortKey decodeToken(const std::string& token) {
 
 int statusFor(Reason r) {
     switch (r) {
-        case Reason::InvalidArgument: return 400;
+        case Reason::InvalidArgument:
+            return 400;
         case Reason::Unauthorized:
-        case Reason::NotSignedIn: return 401;
-        case Reason::Forbidden: return 403;
+        case Reason::NotSignedIn:
+            return 401;
+        case Reason::Forbidden:
+            return 403;
         case Reason::LobbyNotFound:
         case Reason::PlayerNotFound:
         case Reason::AllocationNotFound:
-        case Reason::JoinCodeNotFound: return 404;
+        case Reason::JoinCodeNotFound:
+            return 404;
         case Reason::LobbyFull:
-        case Reason::LobbyConflict: return 409;
-        case Reason::RequestTooLarge: return 413;
-        case Reason::RateLimited: return 429;
-        default: return 500;
+        case Reason::LobbyConflict:
+            return 409;
+        case Reason::RequestTooLarge:
+            return 413;
+        case Reason::RateLimited:
+            return 429;
+        default:
+            return 500;
     }
 }
 
@@ -162,8 +188,12 @@ Backend::Backend(BackendDesc desc) : desc_(std::move(desc)) {
     loadIdentities();
 }
 
-double Backend::now() const { return desc_.clock(); }
-std::int64_t Backend::nowMs() const { return static_cast<std::int64_t>(now() * 1000.0); }
+double Backend::now() const {
+    return desc_.clock();
+}
+std::int64_t Backend::nowMs() const {
+    return static_cast<std::int64_t>(now() * 1000.0);
+}
 
 // ---- identities and sessions -------------------------------------------------------------
 
@@ -172,7 +202,8 @@ void Backend::loadIdentities() {
     std::ifstream in(desc_.dataDir / "identities.json");
     if (!in) return;
     json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("identities") || !j["identities"].is_array()) return;
+    if (j.is_discarded() || !j.is_object() || !j.contains("identities") || !j["identities"].is_array())
+        return;
     for (const auto& e : j["identities"]) {
         if (!e.is_object()) continue;
         auto k = e.find("key"), p = e.find("playerId");
@@ -211,7 +242,8 @@ SignInResult Backend::signInAnonymously(std::string_view installation) {
     std::string key = sha256Hex(installation);
     auto it = identities_.find(key);
     if (it == identities_.end()) {
-        if (identities_.size() >= desc_.maxIdentities) throw ServiceError(Reason::RateLimited, "identity store is full");
+        if (identities_.size() >= desc_.maxIdentities)
+            throw ServiceError(Reason::RateLimited, "identity store is full");
         it = identities_.emplace(key, randomCode(24, kIdAlphabet)).first;
         try {
             saveIdentitiesLocked();
@@ -228,9 +260,11 @@ SignInResult Backend::signInAnonymously(std::string_view installation) {
 std::string Backend::authenticate(std::string_view sessionToken) {
     std::lock_guard lock(mutex_);
     sweepLocked();
-    if (sessionToken.empty() || sessionToken.size() > 128) throw ServiceError(Reason::Unauthorized, "missing or invalid session token");
+    if (sessionToken.empty() || sessionToken.size() > 128)
+        throw ServiceError(Reason::Unauthorized, "missing or invalid session token");
     auto it = sessions_.find(sha256Hex(sessionToken));
-    if (it == sessions_.end()) throw ServiceError(Reason::Unauthorized, "session expired or unknown; sign in again");
+    if (it == sessions_.end())
+        throw ServiceError(Reason::Unauthorized, "session expired or unknown; sign in again");
     return it->second.playerId;
 }
 
@@ -286,7 +320,8 @@ Backend::LobbyRecord& Backend::lobbyLocked(std::string_view id) {
 }
 
 Lobby Backend::viewLocked(const LobbyRecord& l, const std::string& viewer) const {
-    bool member = std::any_of(l.members.begin(), l.members.end(), [&](const Member& m) { return m.id == viewer; });
+    bool member =
+        std::any_of(l.members.begin(), l.members.end(), [&](const Member& m) { return m.id == viewer; });
     Lobby out{.id = l.id,
               .lobbyCode = l.code,
               .name = l.name,
@@ -298,21 +333,26 @@ Lobby Backend::viewLocked(const LobbyRecord& l, const std::string& viewer) const
               .created = l.created,
               .lastUpdated = l.lastUpdated};
     for (const auto& m : l.members)
-        out.players.push_back({.id = m.id, .data = visibleData(m.data, member, m.id == viewer), .joined = m.joined});
+        out.players.push_back(
+            {.id = m.id, .data = visibleData(m.data, member, m.id == viewer), .joined = m.joined});
     return out;
 }
 
 Lobby Backend::createLobby(const std::string& caller, const std::string& name, int maxPlayers,
                            const CreateLobbyOptions& options) {
     checkName(name);
-    if (maxPlayers < 1 || maxPlayers > wire::kMaxPlayersLimit) lobbyFail(Reason::InvalidArgument, "max players out of range");
+    if (maxPlayers < 1 || maxPlayers > wire::kMaxPlayersLimit)
+        lobbyFail(Reason::InvalidArgument, "max players out of range");
     checkData(options.data, false);
     checkData(options.playerData, true);
     std::lock_guard lock(mutex_);
     sweepLocked();
-    if (static_cast<int>(lobbies_.size()) >= desc_.maxLobbies) lobbyFail(Reason::RateLimited, "too many lobbies on this service");
-    int hosted = static_cast<int>(std::count_if(lobbies_.begin(), lobbies_.end(), [&](const auto& p) { return p.second.hostId == caller; }));
-    if (hosted >= desc_.maxHostedLobbiesPerPlayer) lobbyFail(Reason::LobbyConflict, "this player hosts too many lobbies");
+    if (static_cast<int>(lobbies_.size()) >= desc_.maxLobbies)
+        lobbyFail(Reason::RateLimited, "too many lobbies on this service");
+    int hosted = static_cast<int>(std::count_if(lobbies_.begin(), lobbies_.end(),
+                                                [&](const auto& p) { return p.second.hostId == caller; }));
+    if (hosted >= desc_.maxHostedLobbiesPerPlayer)
+        lobbyFail(Reason::LobbyConflict, "this player hosts too many lobbies");
     LobbyRecord l;
     do l.id = randomCode(20, kIdAlphabet);
     while (lobbies_.count(l.id));
@@ -342,8 +382,10 @@ Lobby Backend::joinLocked(const std::string& caller, LobbyRecord& l, const JoinL
     return viewLocked(l, caller);
 }
 
-Lobby Backend::joinLobbyByCode(const std::string& caller, std::string_view code, const JoinLobbyOptions& options) {
-    if (code.size() != kLobbyCodeLength) lobbyFail(Reason::InvalidArgument, "lobby code must have 6 characters");
+Lobby Backend::joinLobbyByCode(const std::string& caller, std::string_view code,
+                               const JoinLobbyOptions& options) {
+    if (code.size() != kLobbyCodeLength)
+        lobbyFail(Reason::InvalidArgument, "lobby code must have 6 characters");
     std::lock_guard lock(mutex_);
     sweepLocked();
     auto it = codes_.find(upperAscii(code));
@@ -351,7 +393,8 @@ Lobby Backend::joinLobbyByCode(const std::string& caller, std::string_view code,
     return joinLocked(caller, lobbyLocked(it->second), options);
 }
 
-Lobby Backend::joinLobbyById(const std::string& caller, std::string_view id, const JoinLobbyOptions& options) {
+Lobby Backend::joinLobbyById(const std::string& caller, std::string_view id,
+                             const JoinLobbyOptions& options) {
     std::lock_guard lock(mutex_);
     sweepLocked();
     return joinLocked(caller, lobbyLocked(id), options);
@@ -361,7 +404,8 @@ Lobby Backend::getLobby(const std::string& caller, std::string_view id) {
     std::lock_guard lock(mutex_);
     sweepLocked();
     auto& l = lobbyLocked(id);
-    bool member = std::any_of(l.members.begin(), l.members.end(), [&](const Member& m) { return m.id == caller; });
+    bool member =
+        std::any_of(l.members.begin(), l.members.end(), [&](const Member& m) { return m.id == caller; });
     if (l.isPrivate && !member) lobbyFail(Reason::Forbidden, "private lobby: members only");
     return viewLocked(l, caller);
 }
@@ -373,7 +417,8 @@ Lobby Backend::updatePlayer(const std::string& caller, std::string_view lobbyId,
     sweepLocked();
     auto& l = lobbyLocked(lobbyId);
     if (playerId != caller) lobbyFail(Reason::Forbidden, "a player may change only its own data");
-    auto m = std::find_if(l.members.begin(), l.members.end(), [&](const Member& x) { return x.id == caller; });
+    auto m =
+        std::find_if(l.members.begin(), l.members.end(), [&](const Member& x) { return x.id == caller; });
     if (m == l.members.end()) lobbyFail(Reason::PlayerNotFound, "player is not a member of the lobby");
     DataMap merged = m->data;
     for (const auto& [k, v] : options.data) merged[k] = v;
@@ -388,8 +433,10 @@ void Backend::removePlayer(const std::string& caller, std::string_view lobbyId, 
     std::lock_guard lock(mutex_);
     sweepLocked();
     auto& l = lobbyLocked(lobbyId);
-    if (playerId != caller && caller != l.hostId) lobbyFail(Reason::Forbidden, "only the host may remove another player");
-    auto m = std::find_if(l.members.begin(), l.members.end(), [&](const Member& x) { return x.id == playerId; });
+    if (playerId != caller && caller != l.hostId)
+        lobbyFail(Reason::Forbidden, "only the host may remove another player");
+    auto m =
+        std::find_if(l.members.begin(), l.members.end(), [&](const Member& x) { return x.id == playerId; });
     if (m == l.members.end()) lobbyFail(Reason::PlayerNotFound, "player is not a member of the lobby");
     if (playerId == l.hostId) {
         eraseLobbyLocked(l.id);
@@ -429,8 +476,10 @@ void Backend::heartbeat(const std::string& caller, std::string_view lobbyId) {
 }
 
 QueryResponse Backend::queryLobbies(const std::string& caller, const QueryLobbiesOptions& options) {
-    if (options.count < 1 || options.count > wire::kMaxQueryCount) lobbyFail(Reason::InvalidArgument, "count out of range");
-    if (options.skip < 0 || options.skip > wire::kMaxQuerySkip) lobbyFail(Reason::InvalidArgument, "skip out of range");
+    if (options.count < 1 || options.count > wire::kMaxQueryCount)
+        lobbyFail(Reason::InvalidArgument, "count out of range");
+    if (options.skip < 0 || options.skip > wire::kMaxQuerySkip)
+        lobbyFail(Reason::InvalidArgument, "skip out of range");
     struct Filter {
         QueryField field;
         QueryOp op;
@@ -445,8 +494,10 @@ QueryResponse Backend::queryLobbies(const std::string& caller, const QueryLobbie
                 lobbyFail(Reason::InvalidArgument, "name filters: eq, ne or contains");
             g.text = foldCase(f.value);
         } else {
-            if (f.op == QueryOp::Contains) lobbyFail(Reason::InvalidArgument, "contains applies to the name only");
-            if (!parseInt(f.value, g.number)) lobbyFail(Reason::InvalidArgument, "filter value must be an integer");
+            if (f.op == QueryOp::Contains)
+                lobbyFail(Reason::InvalidArgument, "contains applies to the name only");
+            if (!parseInt(f.value, g.number))
+                lobbyFail(Reason::InvalidArgument, "filter value must be an integer");
         }
         filters.push_back(std::move(g));
     }
@@ -465,9 +516,15 @@ QueryResponse Backend::queryLobbies(const std::string& caller, const QueryLobbie
         bool pass = true;
         for (const auto& f : filters) {
             switch (f.field) {
-                case QueryField::AvailableSlots: pass = compare(slots, f.op, f.number); break;
-                case QueryField::MaxPlayers: pass = compare<long long>(l.maxPlayers, f.op, f.number); break;
-                case QueryField::Created: pass = compare<long long>(l.created, f.op, f.number); break;
+                case QueryField::AvailableSlots:
+                    pass = compare(slots, f.op, f.number);
+                    break;
+                case QueryField::MaxPlayers:
+                    pass = compare<long long>(l.maxPlayers, f.op, f.number);
+                    break;
+                case QueryField::Created:
+                    pass = compare<long long>(l.created, f.op, f.number);
+                    break;
                 case QueryField::Name:
                     pass = f.op == QueryOp::Contains ? folded.find(f.text) != std::string::npos
                                                      : compare(folded, f.op, f.text);
@@ -480,7 +537,8 @@ QueryResponse Backend::queryLobbies(const std::string& caller, const QueryLobbie
         if (after && cmpKeys(key, *after, order) <= 0) continue;
         hits.emplace_back(std::move(key), &l);
     }
-    std::sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) { return cmpKeys(a.first, b.first, order) < 0; });
+    std::sort(hits.begin(), hits.end(),
+              [&](const auto& a, const auto& b) { return cmpKeys(a.first, b.first, order) < 0; });
     QueryResponse out;
     std::size_t begin = std::min<std::size_t>(hits.size(), static_cast<std::size_t>(options.skip));
     std::size_t end = std::min<std::size_t>(hits.size(), begin + static_cast<std::size_t>(options.count));
@@ -503,9 +561,12 @@ Allocation Backend::createAllocation(const std::string& caller, int maxConnectio
     std::lock_guard lock(mutex_);
     sweepLocked();
     if (relay_.port == 0) relayFail(Reason::NetworkError, "relay is not running");
-    if (static_cast<int>(allocations_.size()) >= desc_.maxAllocations) relayFail(Reason::RateLimited, "too many allocations on this service");
-    int mine = static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(), [&](const auto& p) { return p.second.owner == caller; }));
-    if (mine >= desc_.maxAllocationsPerPlayer) relayFail(Reason::RateLimited, "this player holds too many allocations");
+    if (static_cast<int>(allocations_.size()) >= desc_.maxAllocations)
+        relayFail(Reason::RateLimited, "too many allocations on this service");
+    int mine = static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(),
+                                              [&](const auto& p) { return p.second.owner == caller; }));
+    if (mine >= desc_.maxAllocationsPerPlayer)
+        relayFail(Reason::RateLimited, "this player holds too many allocations");
     AllocRecord a;
     a.idBytes = randomBytes(16);
     a.id = toHex(a.idBytes);
@@ -524,7 +585,8 @@ std::string Backend::joinCode(const std::string& caller, std::string_view alloca
     std::lock_guard lock(mutex_);
     sweepLocked();
     auto it = allocations_.find(std::string(allocationId));
-    if (it == allocations_.end() || !it->second.host) relayFail(Reason::AllocationNotFound, "allocation not found");
+    if (it == allocations_.end() || !it->second.host)
+        relayFail(Reason::AllocationNotFound, "allocation not found");
     if (it->second.owner != caller) relayFail(Reason::Forbidden, "not the owner of the allocation");
     if (it->second.joinCode.empty()) {
         std::string code;
@@ -537,18 +599,22 @@ std::string Backend::joinCode(const std::string& caller, std::string_view alloca
 }
 
 JoinAllocation Backend::joinAllocation(const std::string& caller, std::string_view code) {
-    if (code.empty() || code.size() > 12) relayFail(Reason::InvalidArgument, "join code must have 1 to 12 characters");
+    if (code.empty() || code.size() > 12)
+        relayFail(Reason::InvalidArgument, "join code must have 1 to 12 characters");
     std::lock_guard lock(mutex_);
     sweepLocked();
     auto jc = joinCodes_.find(upperAscii(code));
     if (jc == joinCodes_.end()) relayFail(Reason::JoinCodeNotFound, "join code not found");
     const AllocRecord& host = allocations_.at(jc->second);
-    int clients = static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(), [&](const auto& p) {
-        return !p.second.host && p.second.hostId == host.id;
-    }));
+    int clients =
+        static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(), [&](const auto& p) {
+            return !p.second.host && p.second.hostId == host.id;
+        }));
     if (clients >= host.maxConnections) relayFail(Reason::LobbyFull, "allocation is full");
-    int mine = static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(), [&](const auto& p) { return p.second.owner == caller; }));
-    if (mine >= desc_.maxAllocationsPerPlayer) relayFail(Reason::RateLimited, "this player holds too many allocations");
+    int mine = static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(),
+                                              [&](const auto& p) { return p.second.owner == caller; }));
+    if (mine >= desc_.maxAllocationsPerPlayer)
+        relayFail(Reason::RateLimited, "this player holds too many allocations");
     AllocRecord a;
     a.idBytes = randomBytes(16);
     a.id = toHex(a.idBytes);
@@ -608,17 +674,22 @@ std::string Backend::dispatch(std::string_view op, const std::string& caller, st
     using namespace wire;
     auto lobbyId = [&] { return getString(j, "lobbyId", 64); };
     if (op == "lobby/create") {
-        CreateLobbyOptions o{.isPrivate = getBool(j, "isPrivate", false), .data = dataMapFrom(j, "data"),
+        CreateLobbyOptions o{.isPrivate = getBool(j, "isPrivate", false),
+                             .data = dataMapFrom(j, "data"),
                              .playerData = dataMapFrom(j, "playerData")};
-        return toJson(createLobby(caller, getString(j, "name", kMaxNameBytes), getInt(j, "maxPlayers", 1, kMaxPlayersLimit), o)).dump();
+        return toJson(createLobby(caller, getString(j, "name", kMaxNameBytes),
+                                  getInt(j, "maxPlayers", 1, kMaxPlayersLimit), o))
+            .dump();
     }
     if (op == "lobby/join-by-code")
-        return toJson(joinLobbyByCode(caller, getString(j, "code", 16), {dataMapFrom(j, "playerData")})).dump();
+        return toJson(joinLobbyByCode(caller, getString(j, "code", 16), {dataMapFrom(j, "playerData")}))
+            .dump();
     if (op == "lobby/join-by-id")
         return toJson(joinLobbyById(caller, lobbyId(), {dataMapFrom(j, "playerData")})).dump();
     if (op == "lobby/get") return toJson(getLobby(caller, lobbyId())).dump();
     if (op == "lobby/update-player")
-        return toJson(updatePlayer(caller, lobbyId(), getString(j, "playerId", 64), {dataMapFrom(j, "data")})).dump();
+        return toJson(updatePlayer(caller, lobbyId(), getString(j, "playerId", 64), {dataMapFrom(j, "data")}))
+            .dump();
     if (op == "lobby/remove-player") {
         removePlayer(caller, lobbyId(), getString(j, "playerId", 64));
         return "{}";
@@ -634,8 +705,11 @@ std::string Backend::dispatch(std::string_view op, const std::string& caller, st
         return "{}";
     }
     if (op == "relay/create-allocation")
-        return toJson(createAllocation(caller, getInt(j, "maxConnections", 1, kMaxPlayersLimit), getOptString(j, "region", 32))).dump();
-    if (op == "relay/join-code") return json{{"joinCode", joinCode(caller, getString(j, "allocationId", 64))}}.dump();
+        return toJson(createAllocation(caller, getInt(j, "maxConnections", 1, kMaxPlayersLimit),
+                                       getOptString(j, "region", 32)))
+            .dump();
+    if (op == "relay/join-code")
+        return json{{"joinCode", joinCode(caller, getString(j, "allocationId", 64))}}.dump();
     if (op == "relay/join") return toJson(joinAllocation(caller, getString(j, "joinCode", 12))).dump();
     throw ServiceError(Reason::InvalidArgument, "unknown operation");
 }
@@ -645,7 +719,8 @@ Reply Backend::handle(std::string_view op, std::string_view bearerToken, std::st
     bool relayOp = op.starts_with("relay/");
     const char* type = lobbyOp ? "LobbyServiceError" : relayOp ? "RelayServiceError" : "ServiceError";
     try {
-        if (body.size() > wire::kMaxRequestBytes) throw ServiceError(Reason::RequestTooLarge, "request too large");
+        if (body.size() > wire::kMaxRequestBytes)
+            throw ServiceError(Reason::RequestTooLarge, "request too large");
         if (op == "health") return {200, R"({"ok":true})"};
         if (op == "auth/anonymous") {
             json j = wire::parseBody(body);

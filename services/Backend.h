@@ -22,17 +22,17 @@
 namespace services {
 
 struct BackendDesc {
-    std::function<double()> clock;       // seconds; empty: the system clock
-    std::filesystem::path dataDir;       // identities.json lives here; empty: kept in memory
-    double lobbyTimeout = 30.0;          // seconds after the last heartbeat
+    std::function<double()> clock;  // seconds; empty: the system clock
+    std::filesystem::path dataDir;  // identities.json lives here; empty: kept in memory
+    double lobbyTimeout = 30.0;     // seconds after the last heartbeat
     double sessionLifetime = 24 * 3600.0;
-    double allocationBindTimeout = 60.0; // an allocation nobody binds to is dropped after this
+    double allocationBindTimeout = 60.0;  // an allocation nobody binds to is dropped after this
     int maxHostedLobbiesPerPlayer = 16;
     int maxLobbies = 4096;
     int maxAllocationsPerPlayer = 16;
     int maxAllocations = 4096;
     std::size_t maxIdentities = 100000;
-    double rateBurst = 120.0;            // requests per player, token bucket
+    double rateBurst = 120.0;  // requests per player, token bucket
     double ratePerSecond = 30.0;
     std::string region = "local";
 };
@@ -72,9 +72,9 @@ public:
     // The player itself or the host may remove a player; removing the host deletes the lobby.
     void removePlayer(const std::string& caller, std::string_view lobbyId, std::string_view playerId);
     void deleteLobby(const std::string& caller, std::string_view lobbyId);  // host only
-    std::vector<std::string> joinedLobbies(const std::string& caller);     // join order
+    std::vector<std::string> joinedLobbies(const std::string& caller);      // join order
     QueryResponse queryLobbies(const std::string& caller, const QueryLobbiesOptions& options);
-    void heartbeat(const std::string& caller, std::string_view lobbyId);    // host only
+    void heartbeat(const std::string& caller, std::string_view lobbyId);  // host only
 
     Allocation createAllocation(const std::string& caller, int maxConnections,
                                 const std::optional<std::string>& region);
@@ -148,9 +148,9 @@ private:
     std::map<std::string, std::string> identities_;  // sha256(installation) -> player id
     std::map<std::string, Session> sessions_;        // sha256(token) -> session
     std::map<std::string, LobbyRecord> lobbies_;
-    std::map<std::string, std::string> codes_;       // lobby code -> lobby id
+    std::map<std::string, std::string> codes_;  // lobby code -> lobby id
     std::map<std::string, AllocRecord> allocations_;
-    std::map<std::string, std::string> joinCodes_;   // join code -> host allocation id
+    std::map<std::string, std::string> joinCodes_;  // join code -> host allocation id
     std::map<std::string, Bucket> buckets_;
     RelayServerEndpoint relay_{"127.0.0.1", 0};
     std::uint64_t nextSeq_ = 1;

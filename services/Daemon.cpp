@@ -8,11 +8,17 @@ namespace services {
 
 Daemon::Daemon(DaemonDesc desc) : desc_(std::move(desc)) {}
 
-Daemon::~Daemon() { stop(); }
+Daemon::~Daemon() {
+    stop();
+}
 
-std::uint16_t Daemon::relayPort() const { return service_ ? service_->relay().port() : 0; }
+std::uint16_t Daemon::relayPort() const {
+    return service_ ? service_->relay().port() : 0;
+}
 
-std::string Daemon::url() const { return "http://" + desc_.address + ":" + std::to_string(port_); }
+std::string Daemon::url() const {
+    return "http://" + desc_.address + ":" + std::to_string(port_);
+}
 
 bool Daemon::start(std::string& error) {
     if (server_) return true;
@@ -43,11 +49,14 @@ bool Daemon::start(std::string& error) {
         res.set_content(R"({"ok":true})", "application/json");
     });
     svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            res.set_content(R"({"error":{"reason":"InvalidArgument","message":"no such operation","type":"ServiceError"}})",
-                            "application/json");
+        if (!res.body.empty()) return;
+        const char* message = res.status == 404 ? "no such operation" : "malformed HTTP request";
+        res.set_content(std::string(R"({"error":{"reason":"InvalidArgument","message":")") + message +
+                            R"(","type":"ServiceError"}})",
+                        "application/json");
     });
-    int port = desc_.port == 0 ? svr.bind_to_any_port(desc_.address) : (svr.bind_to_port(desc_.address, desc_.port) ? desc_.port : -1);
+    int port = desc_.port == 0 ? svr.bind_to_any_port(desc_.address)
+                               : (svr.bind_to_port(desc_.address, desc_.port) ? desc_.port : -1);
     if (port <= 0) {
         error = "cannot listen on " + desc_.address + ":" + std::to_string(desc_.port);
         server_.reset();

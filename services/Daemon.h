@@ -21,9 +21,9 @@ struct DaemonDesc {
     std::uint16_t port = 0;       // HTTP; 0: a free port
     std::uint16_t relayPort = 0;  // UDP; 0: the HTTP port when that was given, else a free port
     std::filesystem::path dataDir;
-    std::function<double()> clock;  // empty: the system clock
+    std::function<double()> clock;                // empty: the system clock
     std::function<void(const std::string&)> log;  // request log; never sees tokens
-    BackendDesc backend{};  // clock and dataDir above override these
+    BackendDesc backend{};                        // clock and dataDir above override these
 };
 
 class Daemon {

@@ -41,7 +41,8 @@ public:
     virtual void signOut() = 0;
 
     // Lobbies.
-    virtual Future<Lobby> createLobby(const std::string& name, int maxPlayers, const CreateLobbyOptions& options = {}) = 0;
+    virtual Future<Lobby> createLobby(const std::string& name, int maxPlayers,
+                                      const CreateLobbyOptions& options = {}) = 0;
     virtual Future<Lobby> joinLobbyByCode(const std::string& code, const JoinLobbyOptions& options = {}) = 0;
     virtual Future<Lobby> joinLobbyById(const std::string& lobbyId, const JoinLobbyOptions& options = {}) = 0;
     virtual Future<Lobby> getLobby(const std::string& lobbyId) = 0;
@@ -53,7 +54,8 @@ public:
     virtual Future<QueryResponse> queryLobbies(const QueryLobbiesOptions& options = {}) = 0;
 
     // Relay.
-    virtual Future<Allocation> createAllocation(int maxConnections, std::optional<std::string> region = {}) = 0;
+    virtual Future<Allocation> createAllocation(int maxConnections,
+                                                std::optional<std::string> region = {}) = 0;
     virtual Future<std::string> getJoinCode(const std::string& allocationId) = 0;
     virtual Future<JoinAllocation> joinAllocation(const std::string& joinCode) = 0;
 
@@ -70,11 +72,12 @@ public:
         int status = 0;  // 0: the service could not be reached
         std::string body;
     };
-    virtual void call(std::string op, std::string token, std::string body, std::function<void(Response)> complete) = 0;
+    virtual void call(std::string op, std::string token, std::string body,
+                      std::function<void(Response)> complete) = 0;
 };
 
 struct ServicesDesc {
-    double heartbeatInterval = 10.0;  // real-time seconds
+    double heartbeatInterval = 10.0;                       // real-time seconds
     std::string installationKey = "ServicesInstallation";  // preference holding the installation secret
 };
 

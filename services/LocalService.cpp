@@ -2,9 +2,12 @@
 
 namespace services {
 
-LocalService::LocalService(LocalServiceDesc desc) : backend_(std::move(desc.backend)), relay_(backend_, desc.relay) {}
+LocalService::LocalService(LocalServiceDesc desc)
+    : backend_(std::move(desc.backend)), relay_(backend_, desc.relay) {}
 
-LocalService::~LocalService() { relay_.stop(); }
+LocalService::~LocalService() {
+    relay_.stop();
+}
 
 bool LocalService::startRelay(std::string& error) {
     std::lock_guard lock(relayMutex_);

@@ -50,8 +50,9 @@ struct Frame {
     std::span<const std::uint8_t> payload;
 };
 
-inline Bytes seal(std::span<const std::uint8_t> key, std::uint8_t direction, std::uint8_t enetChannel, std::uint8_t type,
-                  bool unreliable, std::uint32_t peer, std::uint64_t seq, std::span<const std::uint8_t> payload) {
+inline Bytes seal(std::span<const std::uint8_t> key, std::uint8_t direction, std::uint8_t enetChannel,
+                  std::uint8_t type, bool unreliable, std::uint32_t peer, std::uint64_t seq,
+                  std::span<const std::uint8_t> payload) {
     Bytes out(kHeaderBytes);
     out[0] = static_cast<std::uint8_t>(type | (unreliable ? kUnreliableBit : 0));
     for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<std::uint8_t>(peer >> (8 * i));
@@ -64,8 +65,8 @@ inline Bytes seal(std::span<const std::uint8_t> key, std::uint8_t direction, std
 }
 
 // Checks the mac and splits a sealed frame; none when it is malformed or forged.
-inline std::optional<Frame> open(std::span<const std::uint8_t> key, std::uint8_t direction, std::uint8_t enetChannel,
-                                 std::span<const std::uint8_t> bytes) {
+inline std::optional<Frame> open(std::span<const std::uint8_t> key, std::uint8_t direction,
+                                 std::uint8_t enetChannel, std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kHeaderBytes + kMacBytes || bytes.size() > kHeaderBytes + kMaxPayloadBytes + kMacBytes)
         return std::nullopt;
     auto body = bytes.first(bytes.size() - kMacBytes);
@@ -81,7 +82,8 @@ inline std::optional<Frame> open(std::span<const std::uint8_t> key, std::uint8_t
     return f;
 }
 
-inline Mac bindMac(std::span<const std::uint8_t> key, std::span<const std::uint8_t> id, std::span<const std::uint8_t> nonce) {
+inline Mac bindMac(std::span<const std::uint8_t> key, std::span<const std::uint8_t> id,
+                   std::span<const std::uint8_t> nonce) {
     static constexpr std::uint8_t kLabel[] = {'b', 'i', 'n', 'd'};
     return mac(key, {std::span<const std::uint8_t>(kLabel), id, nonce});
 }

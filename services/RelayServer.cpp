@@ -43,11 +43,12 @@ struct RelayServer::State {
         auto it = peers.find(p);
         return it == peers.end() ? nullptr : it->second.get();
     }
-    void sendSealed(ENetPeer* to, std::uint8_t channel, std::uint8_t type, bool unreliable, std::uint32_t peerField,
-                    std::span<const std::uint8_t> payload) {
+    void sendSealed(ENetPeer* to, std::uint8_t channel, std::uint8_t type, bool unreliable,
+                    std::uint32_t peerField, std::span<const std::uint8_t> payload) {
         PeerState* s = of(to);
         if (!s) return;
-        Bytes frame = seal(s->grant.key, kToPeer, channel, type, unreliable, peerField, s->out.take(channel, unreliable), payload);
+        Bytes frame = seal(s->grant.key, kToPeer, channel, type, unreliable, peerField,
+                           s->out.take(channel, unreliable), payload);
         sendRaw(to, channel, frame, !unreliable);
     }
     void refuse(ENetPeer* to, std::string_view why) {
@@ -59,9 +60,12 @@ struct RelayServer::State {
     }
 };
 
-RelayServer::RelayServer(Backend& backend, RelayServerDesc desc) : backend_(backend), desc_(std::move(desc)) {}
+RelayServer::RelayServer(Backend& backend, RelayServerDesc desc)
+    : backend_(backend), desc_(std::move(desc)) {}
 
-RelayServer::~RelayServer() { stop(); }
+RelayServer::~RelayServer() {
+    stop();
+}
 
 bool RelayServer::start(std::string& error) {
     if (thread_.joinable()) return true;
@@ -156,7 +160,9 @@ void RelayServer::run() {
         s.bound = true;
         backend_.relayBound(s.grant.allocationId);
         st.sendSealed(p, 0, kBound, false, s.slot, s.grant.connectionData);
-        if (!s.grant.host) st.sendSealed(st.hosts[s.grant.hostAllocationId].peer, 0, kPeerJoined, false, s.slot, s.grant.connectionData);
+        if (!s.grant.host)
+            st.sendSealed(st.hosts[s.grant.hostAllocationId].peer, 0, kPeerJoined, false, s.slot,
+                          s.grant.connectionData);
     };
     auto onFrame = [&](PeerState& s, std::uint8_t channel, std::span<const std::uint8_t> data) {
         auto f = open(s.grant.key, kToServer, channel, data);
@@ -194,24 +200,31 @@ void RelayServer::run() {
                 case ENET_EVENT_TYPE_RECEIVE: {
                     std::span<const std::uint8_t> data(ev.packet->data, ev.packet->dataLength);
                     PeerState* s = st.of(ev.peer);
-                    if (!s || data.empty()) ++dropped_;
+                    if (!s || data.empty())
+                        ++dropped_;
                     else if (!s->bound) {
-                        if (data[0] == kBind && ev.channelID == 0) onBind(ev.peer, *s, data);
-                        else ++dropped_;
+                        if (data[0] == kBind && ev.channelID == 0)
+                            onBind(ev.peer, *s, data);
+                        else
+                            ++dropped_;
                     } else if (s->bound) {
                         onFrame(*s, ev.channelID, data);
                     }
                     enet_packet_destroy(ev.packet);
                     break;
                 }
-                case ENET_EVENT_TYPE_DISCONNECT: dropPeer(ev.peer); break;
-                default: break;
+                case ENET_EVENT_TYPE_DISCONNECT:
+                    dropPeer(ev.peer);
+                    break;
+                default:
+                    break;
             }
             r = enet_host_check_events(host_, &ev);
         }
         // Allocations that expired or were released elsewhere close their peers.
         for (auto& [p, s] : st.peers)
-            if (s->bound && !backend_.allocationAlive(s->grant.allocationId)) enet_peer_disconnect_later(p, 0);
+            if (s->bound && !backend_.allocationAlive(s->grant.allocationId))
+                enet_peer_disconnect_later(p, 0);
         enet_host_flush(host_);
     }
     for (auto& [p, s] : st.peers) {

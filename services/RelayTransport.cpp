@@ -7,11 +7,23 @@ namespace services {
 using namespace relay;
 
 RelayData hostRelayData(const Allocation& a, bool secure) {
-    return {a.relayServer.ipv4, a.relayServer.port, a.allocationIdBytes, a.key, a.connectionData, a.connectionData, secure};
+    return {a.relayServer.ipv4,
+            a.relayServer.port,
+            a.allocationIdBytes,
+            a.key,
+            a.connectionData,
+            a.connectionData,
+            secure};
 }
 
 RelayData clientRelayData(const JoinAllocation& a, bool secure) {
-    return {a.relayServer.ipv4, a.relayServer.port, a.allocationIdBytes, a.key, a.connectionData, a.hostConnectionData, secure};
+    return {a.relayServer.ipv4,
+            a.relayServer.port,
+            a.allocationIdBytes,
+            a.key,
+            a.connectionData,
+            a.hostConnectionData,
+            secure};
 }
 
 RelayTransport::RelayTransport(RelayTransportDesc desc) : desc_(desc) {
@@ -130,15 +142,19 @@ void RelayTransport::handle(std::uint8_t channel, std::span<const std::uint8_t> 
             }
             break;
         case kPeerLeft:
-            if (isHost_ && peers_.erase(f->peer)) inbox_.push_back({net::TransportEventType::Disconnect, f->peer, 0, {}});
+            if (isHost_ && peers_.erase(f->peer))
+                inbox_.push_back({net::TransportEventType::Disconnect, f->peer, 0, {}});
             break;
         case kData:
             if (channel == 0 || channel > desc_.channels) break;
             if (isHost_ && !peers_.count(f->peer)) break;
             inbox_.push_back({net::TransportEventType::Data, isHost_ ? f->peer : kHostConnection,
-                              static_cast<std::uint8_t>(channel - 1), Bytes(f->payload.begin(), f->payload.end())});
+                              static_cast<std::uint8_t>(channel - 1),
+                              Bytes(f->payload.begin(), f->payload.end())});
             break;
-        default: ++dropped_; break;
+        default:
+            ++dropped_;
+            break;
     }
 }
 
@@ -151,8 +167,11 @@ void RelayTransport::service() {
                 handle(ev.channelID, std::span<const std::uint8_t>(ev.packet->data, ev.packet->dataLength));
                 enet_packet_destroy(ev.packet);
                 break;
-            case ENET_EVENT_TYPE_DISCONNECT: lost(bound_ ? "relay connection lost" : "relay unreachable"); break;
-            default: break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                lost(bound_ ? "relay connection lost" : "relay unreachable");
+                break;
+            default:
+                break;
         }
     }
 }
@@ -165,7 +184,8 @@ bool RelayTransport::send(net::ConnectionId to, std::uint8_t channel, std::span<
     const bool unreliable = delivery == net::Delivery::Unreliable;
     Bytes frame = seal(data_->key, kToServer, enetChannel, kData, unreliable, isHost_ ? to : 0,
                        out_.take(enetChannel, unreliable), data);
-    ENetPacket* p = enet_packet_create(frame.data(), frame.size(), unreliable ? 0 : ENET_PACKET_FLAG_RELIABLE);
+    ENetPacket* p =
+        enet_packet_create(frame.data(), frame.size(), unreliable ? 0 : ENET_PACKET_FLAG_RELIABLE);
     if (!p) return false;
     if (enet_peer_send(relay_, enetChannel, p) != 0) {
         enet_packet_destroy(p);

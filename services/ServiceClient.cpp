@@ -1,7 +1,8 @@
 #include "services/ServiceClient.h"
 
-#include <condition_variable>
 #include <httplib.h>
+
+#include <condition_variable>
 #include <thread>
 
 #include "services/Crypto.h"
@@ -21,7 +22,8 @@ std::exception_ptr makeError(const std::string& op, Reason reason, const std::st
 class EmbeddedChannel final : public ServiceChannel {
 public:
     explicit EmbeddedChannel(std::shared_ptr<LocalService> service) : service_(std::move(service)) {}
-    void call(std::string op, std::string token, std::string body, std::function<void(Response)> complete) override {
+    void call(std::string op, std::string token, std::string body,
+              std::function<void(Response)> complete) override {
         Reply r = service_->handle(op, token, body);
         complete({r.status, std::move(r.body)});
     }
@@ -44,7 +46,8 @@ public:
         wake_.notify_all();
         worker_.join();
     }
-    void call(std::string op, std::string token, std::string body, std::function<void(Response)> complete) override {
+    void call(std::string op, std::string token, std::string body,
+              std::function<void(Response)> complete) override {
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back({std::move(op), std::move(token), std::move(body), std::move(complete)});
@@ -76,8 +79,10 @@ private:
             httplib::Headers headers;
             if (!job.token.empty()) headers.emplace("Authorization", "Bearer " + job.token);
             auto res = client.Post(("/v1/" + job.op).c_str(), headers, job.body, "application/json");
-            if (res) job.complete({res->status, res->body});
-            else job.complete({0, {}});
+            if (res)
+                job.complete({res->status, res->body});
+            else
+                job.complete({0, {}});
         }
     }
 
@@ -108,8 +113,10 @@ void ServiceClient::send(const std::string& op, std::string body, Done done, boo
                            if (!*alive) return;
                            if (r.status == 401 && retryAuth && isSignedIn()) {
                                signIn([this, op, body, done, r](std::exception_ptr e) {
-                                   if (e) done(r);
-                                   else send(op, body, done, false);
+                                   if (e)
+                                       done(r);
+                                   else
+                                       send(op, body, done, false);
                                });
                                return;
                            }
@@ -125,8 +132,10 @@ std::exception_ptr ServiceClient::errorOf(const std::string& op, const ServiceCh
     std::string message = "request failed with status " + std::to_string(r.status);
     if (!j.is_discarded() && j.is_object() && j.contains("error") && j["error"].is_object()) {
         const Json& e = j["error"];
-        if (e.contains("reason") && e["reason"].is_string()) reason = reasonFromName(e["reason"].get<std::string>());
-        if (e.contains("message") && e["message"].is_string()) message = e["message"].get<std::string>().substr(0, 512);
+        if (e.contains("reason") && e["reason"].is_string())
+            reason = reasonFromName(e["reason"].get<std::string>());
+        if (e.contains("message") && e["message"].is_string())
+            message = e["message"].get<std::string>().substr(0, 512);
     }
     return makeError(op, reason, message);
 }
@@ -170,17 +179,20 @@ engine::Future<engine::Unit> ServiceClient::initialize() {
     initWaiters_.push_back(f);
     if (state_ == InitState::Initializing) return f;
     state_ = InitState::Initializing;
-    send("health", "{}", [this](ServiceChannel::Response r) {
-        auto waiters = std::move(initWaiters_);
-        initWaiters_.clear();
-        if (r.status == 200) {
-            state_ = InitState::Initialized;
-            for (auto& w : waiters) w.resolve({});
-        } else {
-            state_ = InitState::Uninitialized;
-            for (auto& w : waiters) w.reject(errorOf("core", r));
-        }
-    }, false);
+    send(
+        "health", "{}",
+        [this](ServiceChannel::Response r) {
+            auto waiters = std::move(initWaiters_);
+            initWaiters_.clear();
+            if (r.status == 200) {
+                state_ = InitState::Initialized;
+                for (auto& w : waiters) w.resolve({});
+            } else {
+                state_ = InitState::Uninitialized;
+                for (auto& w : waiters) w.reject(errorOf("core", r));
+            }
+        },
+        false);
     return f;
 }
 
@@ -200,26 +212,30 @@ void ServiceClient::signIn(std::function<void(std::exception_ptr)> done) {
     if (signingIn_) return;
     signingIn_ = true;
     Json body = {{"installation", installation()}};
-    send("auth/anonymous", body.dump(), [this](ServiceChannel::Response r) {
-        signingIn_ = false;
-        std::exception_ptr error;
-        if (r.status == 200) {
-            Json j = Json::parse(r.body, nullptr, false);
-            try {
-                if (j.is_discarded() || !j.is_object()) throw ServiceError(Reason::Unknown, "malformed reply");
-                session_ = {wire::getString(j, "playerId", 64), wire::getString(j, "sessionToken", 128)};
-                world_.log().info("Game services: signed in as " + session_.playerId + " (session " +
-                                  redact(session_.sessionToken) + ")");
-            } catch (const ServiceError& e) {
-                error = makeError("auth", Reason::Unknown, e.what());
+    send(
+        "auth/anonymous", body.dump(),
+        [this](ServiceChannel::Response r) {
+            signingIn_ = false;
+            std::exception_ptr error;
+            if (r.status == 200) {
+                Json j = Json::parse(r.body, nullptr, false);
+                try {
+                    if (j.is_discarded() || !j.is_object())
+                        throw ServiceError(Reason::Unknown, "malformed reply");
+                    session_ = {wire::getString(j, "playerId", 64), wire::getString(j, "sessionToken", 128)};
+                    world_.log().info("Game services: signed in as " + session_.playerId + " (session " +
+                                      redact(session_.sessionToken) + ")");
+                } catch (const ServiceError& e) {
+                    error = makeError("auth", Reason::Unknown, e.what());
+                }
+            } else {
+                error = errorOf("auth", r);
             }
-        } else {
-            error = errorOf("auth", r);
-        }
-        auto waiters = std::move(reauthWaiters_);
-        reauthWaiters_.clear();
-        for (auto& w : waiters) w(error);
-    }, false);
+            auto waiters = std::move(reauthWaiters_);
+            reauthWaiters_.clear();
+            for (auto& w : waiters) w(error);
+        },
+        false);
 }
 
 engine::Future<SignInResult> ServiceClient::signInAnonymously() {
@@ -233,8 +249,10 @@ engine::Future<SignInResult> ServiceClient::signInAnonymously() {
         return f;
     }
     signIn([this, f](std::exception_ptr e) mutable {
-        if (e) f.reject(e);
-        else f.resolve(session_);
+        if (e)
+            f.reject(e);
+        else
+            f.resolve(session_);
     });
     return f;
 }
@@ -257,9 +275,13 @@ void ServiceClient::onInput(engine::World& world) {
 
 // ---- lobbies ---------------------------------------------------------------------------------
 
-engine::Future<Lobby> ServiceClient::createLobby(const std::string& name, int maxPlayers, const CreateLobbyOptions& o) {
-    Json body = {{"name", name}, {"maxPlayers", maxPlayers}, {"isPrivate", o.isPrivate},
-                 {"data", wire::toJson(o.data)}, {"playerData", wire::toJson(o.playerData)}};
+engine::Future<Lobby> ServiceClient::createLobby(const std::string& name, int maxPlayers,
+                                                 const CreateLobbyOptions& o) {
+    Json body = {{"name", name},
+                 {"maxPlayers", maxPlayers},
+                 {"isPrivate", o.isPrivate},
+                 {"data", wire::toJson(o.data)},
+                 {"playerData", wire::toJson(o.playerData)}};
     return request<Lobby>("lobby/create", body, [this](const Json& j) {
         Lobby l = wire::lobbyFrom(j);
         hosted_.insert(l.id);
@@ -273,12 +295,14 @@ engine::Future<Lobby> ServiceClient::joinLobbyByCode(const std::string& code, co
 }
 
 engine::Future<Lobby> ServiceClient::joinLobbyById(const std::string& lobbyId, const JoinLobbyOptions& o) {
-    return request<Lobby>("lobby/join-by-id", {{"lobbyId", lobbyId}, {"playerData", wire::toJson(o.playerData)}},
+    return request<Lobby>("lobby/join-by-id",
+                          {{"lobbyId", lobbyId}, {"playerData", wire::toJson(o.playerData)}},
                           [](const Json& j) { return wire::lobbyFrom(j); });
 }
 
 engine::Future<Lobby> ServiceClient::getLobby(const std::string& lobbyId) {
-    return request<Lobby>("lobby/get", {{"lobbyId", lobbyId}}, [](const Json& j) { return wire::lobbyFrom(j); });
+    return request<Lobby>("lobby/get", {{"lobbyId", lobbyId}},
+                          [](const Json& j) { return wire::lobbyFrom(j); });
 }
 
 engine::Future<Lobby> ServiceClient::updatePlayer(const std::string& lobbyId, const std::string& playerId,
@@ -288,7 +312,8 @@ engine::Future<Lobby> ServiceClient::updatePlayer(const std::string& lobbyId, co
                           [](const Json& j) { return wire::lobbyFrom(j); });
 }
 
-engine::Future<engine::Unit> ServiceClient::removePlayer(const std::string& lobbyId, const std::string& playerId) {
+engine::Future<engine::Unit> ServiceClient::removePlayer(const std::string& lobbyId,
+                                                         const std::string& playerId) {
     return request<Unit>("lobby/remove-player", {{"lobbyId", lobbyId}, {"playerId", playerId}},
                          [this, lobbyId, playerId](const Json&) {
                              if (playerId == session_.playerId) hosted_.erase(lobbyId);
@@ -323,10 +348,12 @@ engine::Future<QueryResponse> ServiceClient::queryLobbies(const QueryLobbiesOpti
 
 // ---- relay -----------------------------------------------------------------------------------
 
-engine::Future<Allocation> ServiceClient::createAllocation(int maxConnections, std::optional<std::string> region) {
+engine::Future<Allocation> ServiceClient::createAllocation(int maxConnections,
+                                                           std::optional<std::string> region) {
     Json body = {{"maxConnections", maxConnections}};
     if (region) body["region"] = *region;
-    return request<Allocation>("relay/create-allocation", body, [](const Json& j) { return wire::allocationFrom(j); });
+    return request<Allocation>("relay/create-allocation", body,
+                               [](const Json& j) { return wire::allocationFrom(j); });
 }
 
 engine::Future<std::string> ServiceClient::getJoinCode(const std::string& allocationId) {
@@ -343,10 +370,12 @@ engine::Future<JoinAllocation> ServiceClient::joinAllocation(const std::string& 
 
 GameServices& addEmbeddedServices(engine::World& world, EmbeddedDesc desc) {
     auto service = desc.service ? desc.service : std::make_shared<LocalService>();
-    return world.addSystem<ServiceClient>(world, std::make_unique<EmbeddedChannel>(std::move(service)), desc.services);
+    return world.addSystem<ServiceClient>(world, std::make_unique<EmbeddedChannel>(std::move(service)),
+                                          desc.services);
 }
 
-GameServices* addHttpServices(engine::World& world, const std::string& baseUrl, std::string& error, ServicesDesc desc) {
+GameServices* addHttpServices(engine::World& world, const std::string& baseUrl, std::string& error,
+                              ServicesDesc desc) {
     if (!baseUrl.starts_with("http://") || baseUrl.size() <= 7 || baseUrl.size() > 256) {
         error = "services URL must look like http://HOST:PORT";
         return nullptr;

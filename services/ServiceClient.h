@@ -26,7 +26,8 @@ public:
     std::string playerId() const override { return session_.playerId; }
     void signOut() override;
 
-    Future<Lobby> createLobby(const std::string& name, int maxPlayers, const CreateLobbyOptions& options) override;
+    Future<Lobby> createLobby(const std::string& name, int maxPlayers,
+                              const CreateLobbyOptions& options) override;
     Future<Lobby> joinLobbyByCode(const std::string& code, const JoinLobbyOptions& options) override;
     Future<Lobby> joinLobbyById(const std::string& lobbyId, const JoinLobbyOptions& options) override;
     Future<Lobby> getLobby(const std::string& lobbyId) override;

@@ -4,30 +4,56 @@ namespace services {
 
 namespace {
 constexpr Reason kReasons[] = {
-    Reason::Unknown,        Reason::NetworkError,  Reason::NotInitialized,     Reason::NotSignedIn,
-    Reason::Unauthorized,   Reason::Forbidden,     Reason::InvalidArgument,    Reason::RateLimited,
-    Reason::LobbyNotFound,  Reason::PlayerNotFound, Reason::LobbyFull,         Reason::LobbyConflict,
-    Reason::AllocationNotFound, Reason::JoinCodeNotFound, Reason::RequestTooLarge,
+    Reason::Unknown,
+    Reason::NetworkError,
+    Reason::NotInitialized,
+    Reason::NotSignedIn,
+    Reason::Unauthorized,
+    Reason::Forbidden,
+    Reason::InvalidArgument,
+    Reason::RateLimited,
+    Reason::LobbyNotFound,
+    Reason::PlayerNotFound,
+    Reason::LobbyFull,
+    Reason::LobbyConflict,
+    Reason::AllocationNotFound,
+    Reason::JoinCodeNotFound,
+    Reason::RequestTooLarge,
 };
 }
 
 const char* reasonName(Reason r) {
     switch (r) {
-        case Reason::Unknown: return "Unknown";
-        case Reason::NetworkError: return "NetworkError";
-        case Reason::NotInitialized: return "NotInitialized";
-        case Reason::NotSignedIn: return "NotSignedIn";
-        case Reason::Unauthorized: return "Unauthorized";
-        case Reason::Forbidden: return "Forbidden";
-        case Reason::InvalidArgument: return "InvalidArgument";
-        case Reason::RateLimited: return "RateLimited";
-        case Reason::LobbyNotFound: return "LobbyNotFound";
-        case Reason::PlayerNotFound: return "PlayerNotFound";
-        case Reason::LobbyFull: return "LobbyFull";
-        case Reason::LobbyConflict: return "LobbyConflict";
-        case Reason::AllocationNotFound: return "AllocationNotFound";
-        case Reason::JoinCodeNotFound: return "JoinCodeNotFound";
-        case Reason::RequestTooLarge: return "RequestTooLarge";
+        case Reason::Unknown:
+            return "Unknown";
+        case Reason::NetworkError:
+            return "NetworkError";
+        case Reason::NotInitialized:
+            return "NotInitialized";
+        case Reason::NotSignedIn:
+            return "NotSignedIn";
+        case Reason::Unauthorized:
+            return "Unauthorized";
+        case Reason::Forbidden:
+            return "Forbidden";
+        case Reason::InvalidArgument:
+            return "InvalidArgument";
+        case Reason::RateLimited:
+            return "RateLimited";
+        case Reason::LobbyNotFound:
+            return "LobbyNotFound";
+        case Reason::PlayerNotFound:
+            return "PlayerNotFound";
+        case Reason::LobbyFull:
+            return "LobbyFull";
+        case Reason::LobbyConflict:
+            return "LobbyConflict";
+        case Reason::AllocationNotFound:
+            return "AllocationNotFound";
+        case Reason::JoinCodeNotFound:
+            return "JoinCodeNotFound";
+        case Reason::RequestTooLarge:
+            return "RequestTooLarge";
     }
     return "Unknown";
 }

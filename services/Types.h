@@ -34,7 +34,7 @@ using DataMap = std::map<std::string, DataObject>;
 
 struct LobbyPlayer {
     std::string id;
-    DataMap data;  // only the entries the viewer may read
+    DataMap data;             // only the entries the viewer may read
     std::int64_t joined = 0;  // ms on the service clock
 };
 
@@ -104,8 +104,8 @@ struct Allocation {
     std::string allocationId;  // text form of allocationIdBytes
     Bytes allocationIdBytes;   // 16 bytes
     RelayServerEndpoint relayServer;
-    Bytes key;                 // 32 bytes, authenticates this peer's relay traffic
-    Bytes connectionData;      // 16 bytes naming this peer on the relay
+    Bytes key;             // 32 bytes, authenticates this peer's relay traffic
+    Bytes connectionData;  // 16 bytes naming this peer on the relay
     std::string region;
 };
 

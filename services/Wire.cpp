@@ -6,7 +6,9 @@ namespace services::wire {
 
 namespace {
 
-[[noreturn]] void bad(const std::string& text) { throw ServiceError(Reason::InvalidArgument, text); }
+[[noreturn]] void bad(const std::string& text) {
+    throw ServiceError(Reason::InvalidArgument, text);
+}
 
 bool validUtf8(std::string_view s) {
     std::size_t i = 0;
@@ -32,7 +34,7 @@ E enumFrom(const json& j, const char* key, const char* (*name)(E), const E (&val
 constexpr Visibility kVisibilities[] = {Visibility::Public, Visibility::Member, Visibility::Private};
 constexpr QueryField kFields[] = {QueryField::AvailableSlots, QueryField::MaxPlayers, QueryField::Name,
                                   QueryField::Created};
-constexpr QueryOp kOps[] = {QueryOp::Eq, QueryOp::Ne, QueryOp::Lt, QueryOp::Le,
+constexpr QueryOp kOps[] = {QueryOp::Eq, QueryOp::Ne, QueryOp::Lt,      QueryOp::Le,
                             QueryOp::Gt, QueryOp::Ge, QueryOp::Contains};
 
 Bytes bytesFrom(const json& j, const char* key, std::size_t maxBytes) {
@@ -53,30 +55,44 @@ json parseBody(std::string_view body) {
 
 const char* visibilityName(Visibility v) {
     switch (v) {
-        case Visibility::Public: return "public";
-        case Visibility::Member: return "member";
-        case Visibility::Private: return "private";
+        case Visibility::Public:
+            return "public";
+        case Visibility::Member:
+            return "member";
+        case Visibility::Private:
+            return "private";
     }
     return "public";
 }
 const char* fieldName(QueryField f) {
     switch (f) {
-        case QueryField::AvailableSlots: return "availableSlots";
-        case QueryField::MaxPlayers: return "maxPlayers";
-        case QueryField::Name: return "name";
-        case QueryField::Created: return "created";
+        case QueryField::AvailableSlots:
+            return "availableSlots";
+        case QueryField::MaxPlayers:
+            return "maxPlayers";
+        case QueryField::Name:
+            return "name";
+        case QueryField::Created:
+            return "created";
     }
     return "created";
 }
 const char* opName(QueryOp o) {
     switch (o) {
-        case QueryOp::Eq: return "eq";
-        case QueryOp::Ne: return "ne";
-        case QueryOp::Lt: return "lt";
-        case QueryOp::Le: return "le";
-        case QueryOp::Gt: return "gt";
-        case QueryOp::Ge: return "ge";
-        case QueryOp::Contains: return "contains";
+        case QueryOp::Eq:
+            return "eq";
+        case QueryOp::Ne:
+            return "ne";
+        case QueryOp::Lt:
+            return "lt";
+        case QueryOp::Le:
+            return "le";
+        case QueryOp::Gt:
+            return "gt";
+        case QueryOp::Ge:
+            return "ge";
+        case QueryOp::Contains:
+            return "contains";
     }
     return "eq";
 }
@@ -148,7 +164,8 @@ DataMap dataMapFrom(const json& j, const char* key) {
 
 json toJson(const Lobby& l) {
     json players = json::array();
-    for (const auto& p : l.players) players.push_back({{"id", p.id}, {"data", toJson(p.data)}, {"joined", p.joined}});
+    for (const auto& p : l.players)
+        players.push_back({{"id", p.id}, {"data", toJson(p.data)}, {"joined", p.joined}});
     return {{"id", l.id},
             {"lobbyCode", l.lobbyCode},
             {"name", l.name},
@@ -182,20 +199,27 @@ Lobby lobbyFrom(const json& j) {
     l.created = getInt64(j, "created");
     l.lastUpdated = getInt64(j, "lastUpdated");
     auto it = j.find("players");
-    if (it == j.end() || !it->is_array() || it->size() > kMaxPlayersLimit) bad("\"players\" must be an array");
+    if (it == j.end() || !it->is_array() || it->size() > kMaxPlayersLimit)
+        bad("\"players\" must be an array");
     for (const auto& p : *it) {
         if (!p.is_object()) bad("player must be an object");
-        l.players.push_back({.id = getString(p, "id", 64), .data = dataMapFrom(p, "data"), .joined = getInt64(p, "joined")});
+        l.players.push_back(
+            {.id = getString(p, "id", 64), .data = dataMapFrom(p, "data"), .joined = getInt64(p, "joined")});
     }
     return l;
 }
 
 json toJson(const QueryLobbiesOptions& o) {
     json filters = json::array();
-    for (const auto& f : o.filters) filters.push_back({{"field", fieldName(f.field)}, {"op", opName(f.op)}, {"value", f.value}});
+    for (const auto& f : o.filters)
+        filters.push_back({{"field", fieldName(f.field)}, {"op", opName(f.op)}, {"value", f.value}});
     json order = json::array();
     for (const auto& s : o.order) order.push_back({{"field", fieldName(s.field)}, {"asc", s.ascending}});
-    json out = {{"count", o.count}, {"skip", o.skip}, {"sampleResults", o.sampleResults}, {"filters", filters}, {"order", order}};
+    json out = {{"count", o.count},
+                {"skip", o.skip},
+                {"sampleResults", o.sampleResults},
+                {"filters", filters},
+                {"order", order}};
     if (o.continuationToken) out["continuationToken"] = *o.continuationToken;
     return out;
 }
@@ -219,8 +243,10 @@ QueryLobbiesOptions queryFrom(const json& j) {
         if (!it->is_array() || it->size() > 2) bad("\"order\" must be an array of at most 2");
         for (const auto& s : *it) {
             if (!s.is_object()) bad("order must be an object");
-            QueryOrder q{.field = enumFrom(s, "field", fieldName, kFields), .ascending = getBool(s, "asc", false)};
-            if (q.field != QueryField::Created && q.field != QueryField::Name) bad("order by created or name only");
+            QueryOrder q{.field = enumFrom(s, "field", fieldName, kFields),
+                         .ascending = getBool(s, "asc", false)};
+            if (q.field != QueryField::Created && q.field != QueryField::Name)
+                bad("order by created or name only");
             o.order.push_back(q);
         }
     }

@@ -13,12 +13,14 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: garupa-services --listen HOST:PORT --data DIR [--relay-port PORT] [--quiet]\n");
+    std::fprintf(stderr,
+                 "usage: garupa-services --listen HOST:PORT --data DIR [--relay-port PORT] [--quiet]\n");
     return 2;
 }
 
 bool parsePort(const std::string& text, std::uint16_t& out) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     unsigned long v = std::stoul(text);
     if (v > 65535) return false;
     out = static_cast<std::uint16_t>(v);

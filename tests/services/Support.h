@@ -18,7 +18,9 @@ namespace services::testing {
 
 enum class Kind { Embedded, Daemon };
 
-inline const char* kindName(Kind k) { return k == Kind::Embedded ? "Embedded" : "Daemon"; }
+inline const char* kindName(Kind k) {
+    return k == Kind::Embedded ? "Embedded" : "Daemon";
+}
 
 // Steps `world` until `f` completes (bounded: the daemon answers over real sockets), then
 // returns its value or rethrows its failure.
@@ -52,7 +54,10 @@ struct Peer {
 // One service (embedded logic shared by the peers, or a daemon) with an injected clock.
 class ServiceUnderTest {
 public:
-    ServiceUnderTest(Kind kind, std::filesystem::path dataDir = {}) : kind_(kind), dataDir_(std::move(dataDir)) { start(); }
+    ServiceUnderTest(Kind kind, std::filesystem::path dataDir = {})
+        : kind_(kind), dataDir_(std::move(dataDir)) {
+        start();
+    }
     ~ServiceUnderTest() { stopDaemon(); }
 
     void start(std::uint16_t port = 0) {
@@ -60,7 +65,8 @@ public:
         if (kind_ == Kind::Embedded) {
             local_ = std::make_shared<LocalService>(LocalServiceDesc{.backend = b});
         } else {
-            daemon_ = std::make_unique<Daemon>(DaemonDesc{.port = port, .dataDir = dataDir_, .clock = b.clock});
+            daemon_ =
+                std::make_unique<Daemon>(DaemonDesc{.port = port, .dataDir = dataDir_, .clock = b.clock});
             std::string error;
             if (!daemon_->start(error)) throw std::runtime_error(error);
         }

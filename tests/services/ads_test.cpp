@@ -1,9 +1,10 @@
 // The placeholder ad network: load outcomes, event order, rewards and main-thread delivery.
 
+#include "services/Ads.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
-#include "services/Ads.h"
 
 using namespace services::ads;
 
@@ -20,7 +21,8 @@ struct Ads : ::testing::Test {
         ad.onPaid.subscribe([this](AdValue v) { events.push_back("paid " + std::to_string(v.valueMicros)); });
         ad.onClicked.subscribe([this] { events.push_back("clicked"); });
         ad.onFullScreenContentClosed.subscribe([this] { events.push_back("closed"); });
-        ad.onFullScreenContentFailed.subscribe([this](AdError e) { events.push_back("failed " + e.message); });
+        ad.onFullScreenContentFailed.subscribe(
+            [this](AdError e) { events.push_back("failed " + e.message); });
     }
     std::shared_ptr<RewardedAd> loadRewarded(const std::string& unit) {
         std::shared_ptr<RewardedAd> out;
@@ -98,7 +100,8 @@ TEST_F(Ads, ShowFailures) {
     auto third = loadRewarded("r3");
     record(*third);
     third->show({});
-    EXPECT_EQ(events, (std::vector<std::string>{"failed The ad has already been shown.", "failed Ad failed to show."}));
+    EXPECT_EQ(events, (std::vector<std::string>{"failed The ad has already been shown.",
+                                                "failed Ad failed to show."}));
     EXPECT_FALSE(sdk.screen());
 }
 

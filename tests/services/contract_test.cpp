@@ -37,7 +37,8 @@ TEST_P(Contract, InitialiseAndSignInJoinRunningCalls) {
     EXPECT_EQ(s.playerId(), ra.playerId);
     EXPECT_FALSE(ra.sessionToken.empty());
     // The token never reaches the log in full.
-    for (const auto& line : p.world->log().lines()) EXPECT_EQ(line.text.find(ra.sessionToken), std::string::npos);
+    for (const auto& line : p.world->log().lines())
+        EXPECT_EQ(line.text.find(ra.sessionToken), std::string::npos);
 }
 
 TEST_P(Contract, PlayerIdIsStablePerInstallation) {
@@ -73,12 +74,14 @@ TEST_P(Contract, HostAndClientMeetInALobby) {
                                                        {{{"PlayerName", {Visibility::Member, "Bia"}}}}));
     Lobby seen = await(*host.world, host.services->getLobby(created.id));
     EXPECT_EQ(seen.players.at(1).data.at("PlayerName").value, "Bia");
-    EXPECT_EQ(await(*client.world, client.services->getJoinedLobbies()), std::vector<std::string>{created.id});
+    EXPECT_EQ(await(*client.world, client.services->getJoinedLobbies()),
+              std::vector<std::string>{created.id});
 
     std::string type;
     EXPECT_EQ(failureOf(*client.world, client.services->deleteLobby(created.id), &type), Reason::Forbidden);
     EXPECT_EQ(type, "LobbyServiceError");
-    EXPECT_EQ(failureOf(*outsider.world, outsider.services->updatePlayer(created.id, client.services->playerId(), {})),
+    EXPECT_EQ(failureOf(*outsider.world,
+                        outsider.services->updatePlayer(created.id, client.services->playerId(), {})),
               Reason::Forbidden);
 
     await(*client.world, client.services->removePlayer(created.id, client.services->playerId()));
@@ -97,7 +100,8 @@ TEST_P(Contract, PrivateAndFullLobbies) {
     std::string type;
     EXPECT_EQ(failureOf(*b.world, b.services->joinLobbyByCode(duo.lobbyCode), &type), Reason::LobbyFull);
     EXPECT_EQ(type, "LobbyServiceError");
-    auto page = await(*b.world, b.services->queryLobbies({.filters = {{QueryField::AvailableSlots, QueryOp::Gt, "-1"}}}));
+    auto page = await(
+        *b.world, b.services->queryLobbies({.filters = {{QueryField::AvailableSlots, QueryOp::Gt, "-1"}}}));
     ASSERT_EQ(page.results.size(), 1u);
     EXPECT_EQ(page.results[0].id, duo.id);
     EXPECT_EQ(page.results[0].availableSlots, 0);
@@ -106,7 +110,8 @@ TEST_P(Contract, PrivateAndFullLobbies) {
 TEST_P(Contract, PagingAndNameFilterThroughTheClient) {
     Peer host = service.ready("host"), viewer = service.ready("viewer");
     for (int i = 0; i < 12; ++i)
-        await(*host.world, host.services->createLobby((i % 2 ? "Pista " : "Garagem ") + std::to_string(i), 4, {}));
+        await(*host.world,
+              host.services->createLobby((i % 2 ? "Pista " : "Garagem ") + std::to_string(i), 4, {}));
     QueryLobbiesOptions q{.filters = {{QueryField::AvailableSlots, QueryOp::Gt, "-1"}},
                           .order = {{QueryField::Created, false}}};
     auto first = await(*viewer.world, viewer.services->queryLobbies(q));
@@ -180,10 +185,12 @@ TEST_P(Contract, RelayJoinCodeRules) {
     for (char c : code) EXPECT_NE(kCodeAlphabet.find(c), std::string_view::npos);
     EXPECT_EQ(await(*host.world, host.services->getJoinCode(a.allocationId)), code);
     std::string type;
-    EXPECT_EQ(failureOf(*client.world, client.services->getJoinCode(a.allocationId), &type), Reason::Forbidden);
+    EXPECT_EQ(failureOf(*client.world, client.services->getJoinCode(a.allocationId), &type),
+              Reason::Forbidden);
     EXPECT_EQ(type, "RelayServiceError");
-    EXPECT_EQ(failureOf(*client.world, client.services->joinAllocation(code == "AAAAAA" ? "BBBBBB" : "AAAAAA")),
-              Reason::JoinCodeNotFound);
+    EXPECT_EQ(
+        failureOf(*client.world, client.services->joinAllocation(code == "AAAAAA" ? "BBBBBB" : "AAAAAA")),
+        Reason::JoinCodeNotFound);
     JoinAllocation j = await(*client.world, client.services->joinAllocation(code));
     EXPECT_EQ(j.hostConnectionData, a.connectionData);
     EXPECT_NE(j.allocationId, a.allocationId);

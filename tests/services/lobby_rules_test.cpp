@@ -17,7 +17,8 @@ struct Rules : ::testing::Test {
     Backend backend{BackendDesc{.clock = [this] { return now; }, .maxHostedLobbiesPerPlayer = 64}};
 
     std::string player(const std::string& seed) {
-        return backend.authenticate(backend.signInAnonymously("installation-" + seed + "-0123456789").sessionToken);
+        return backend.authenticate(
+            backend.signInAnonymously("installation-" + seed + "-0123456789").sessionToken);
     }
     template <class F>
     Reason failure(F&& f) {
@@ -29,7 +30,8 @@ struct Rules : ::testing::Test {
         return Reason::Unknown;
     }
     QueryLobbiesOptions newestFirst(int count = 10) {
-        return {.count = count, .filters = {{QueryField::AvailableSlots, QueryOp::Gt, "-1"}},
+        return {.count = count,
+                .filters = {{QueryField::AvailableSlots, QueryOp::Gt, "-1"}},
                 .order = {{QueryField::Created, false}}};
     }
 };
@@ -75,7 +77,8 @@ TEST_F(Rules, FullLobbyIsListedAndRefusesJoins) {
 TEST_F(Rules, PagesWithContinuationTokenNewestFirstUntilTheEnd) {
     auto host = player("host");
     std::vector<std::string> created;
-    for (int i = 0; i < 23; ++i) created.push_back(backend.createLobby(host, "L" + std::to_string(i), 4, {}).id);
+    for (int i = 0; i < 23; ++i)
+        created.push_back(backend.createLobby(host, "L" + std::to_string(i), 4, {}).id);
     auto viewer = player("viewer");
     std::vector<std::string> seen;
     QueryLobbiesOptions q = newestFirst();
@@ -111,11 +114,13 @@ TEST_F(Rules, SkipAndBadContinuationToken) {
 
 TEST_F(Rules, NameFilterIsCaseInsensitive) {
     auto host = player("host");
-    for (const char* n : {"Garagem", "GARAGEM do Zé", "pista", "ÁGUA fria", "agua"}) backend.createLobby(host, n, 4, {});
+    for (const char* n : {"Garagem", "GARAGEM do Zé", "pista", "ÁGUA fria", "agua"})
+        backend.createLobby(host, n, 4, {});
     struct Case {
         const char* text;
         std::size_t hits;
-    } cases[] = {{"garagem", 2}, {"GaRa", 2}, {"zé", 1}, {"ZÉ", 1}, {"água", 1}, {"agua", 1}, {"x", 0}, {"", 5}};
+    } cases[] = {{"garagem", 2}, {"GaRa", 2}, {"zé", 1}, {"ZÉ", 1},
+                 {"água", 1},    {"agua", 1}, {"x", 0},  {"", 5}};
     for (const auto& c : cases) {
         QueryLobbiesOptions q = newestFirst();
         q.filters.push_back({QueryField::Name, QueryOp::Contains, c.text});
@@ -153,20 +158,30 @@ TEST_F(Rules, OnlyTheRightPlayerMayChangeWhat) {
         {"delete by a member", [&] { backend.deleteLobby(a, l.id); }, Reason::Forbidden},
         {"update another player", [&] { backend.updatePlayer(a, l.id, b, name); }, Reason::Forbidden},
         {"member removes another", [&] { backend.removePlayer(a, l.id, b); }, Reason::Forbidden},
-        {"update by a non-member", [&] { backend.updatePlayer(player("x"), l.id, player("x"), name); }, Reason::PlayerNotFound},
-        {"remove a non-member", [&] { backend.removePlayer(host, l.id, player("x")); }, Reason::PlayerNotFound},
+        {"update by a non-member", [&] { backend.updatePlayer(player("x"), l.id, player("x"), name); },
+         Reason::PlayerNotFound},
+        {"remove a non-member", [&] { backend.removePlayer(host, l.id, player("x")); },
+         Reason::PlayerNotFound},
         {"unknown lobby", [&] { backend.getLobby(host, "nope"); }, Reason::LobbyNotFound},
-        {"private lobby data", [&] { backend.createLobby(host, "p", 4, {.data = {{"k", {Visibility::Private, "v"}}}}); }, Reason::InvalidArgument},
+        {"private lobby data",
+         [&] {
+             backend.createLobby(host, "p", 4, {.data = {{"k", {Visibility::Private, "v"}}}});
+         },
+         Reason::InvalidArgument},
         {"empty name", [&] { backend.createLobby(host, "", 4, {}); }, Reason::InvalidArgument},
         {"too many players", [&] { backend.createLobby(host, "big", 101, {}); }, Reason::InvalidArgument},
-        {"long value", [&] { backend.updatePlayer(a, l.id, a, {{{"k", {Visibility::Public, std::string(2000, 'x')}}}}); }, Reason::InvalidArgument},
+        {"long value",
+         [&] {
+             backend.updatePlayer(a, l.id, a, {{{"k", {Visibility::Public, std::string(2000, 'x')}}}});
+         },
+         Reason::InvalidArgument},
     };
     for (const auto& c : cases) EXPECT_EQ(failure(c.call), c.expected) << c.what;
     EXPECT_EQ(backend.getLobby(host, l.id).players.size(), 3u);
 
     backend.updatePlayer(a, l.id, a, name);
-    backend.removePlayer(b, l.id, b);        // a player leaves
-    backend.removePlayer(host, l.id, a);     // the host kicks
+    backend.removePlayer(b, l.id, b);     // a player leaves
+    backend.removePlayer(host, l.id, a);  // the host kicks
     EXPECT_EQ(backend.getLobby(host, l.id).players.size(), 1u);
     backend.joinLobbyById(a, l.id, {});
     backend.removePlayer(host, l.id, host);  // removing the host deletes the lobby
@@ -176,12 +191,15 @@ TEST_F(Rules, OnlyTheRightPlayerMayChangeWhat) {
 
 TEST_F(Rules, MemberDataGoesToMembersOnly) {
     auto host = player("host"), member = player("m"), outsider = player("o");
-    Lobby l = backend.createLobby(host, "room", 4,
-                                  {.data = {{"joinCode", {Visibility::Member, "ABC123"}}, {"VERSION", {Visibility::Public, "1.0.0"}}}});
+    Lobby l = backend.createLobby(
+        host, "room", 4,
+        {.data = {{"joinCode", {Visibility::Member, "ABC123"}}, {"VERSION", {Visibility::Public, "1.0.0"}}}});
     EXPECT_EQ(l.data.count("joinCode"), 1u);
     Lobby joined = backend.joinLobbyById(member, l.id, {});
     EXPECT_EQ(joined.data.at("joinCode").value, "ABC123");
-    backend.updatePlayer(member, l.id, member, {{{"PlayerName", {Visibility::Member, "Bia"}}, {"secret", {Visibility::Private, "s"}}}});
+    backend.updatePlayer(
+        member, l.id, member,
+        {{{"PlayerName", {Visibility::Member, "Bia"}}, {"secret", {Visibility::Private, "s"}}}});
     auto listed = backend.queryLobbies(outsider, newestFirst()).results.at(0);
     EXPECT_EQ(listed.data.count("joinCode"), 0u);
     EXPECT_EQ(listed.data.count("VERSION"), 1u);
@@ -216,11 +234,15 @@ TEST_F(Rules, RequestsAreCheckedBeforeAnythingChanges) {
         {"not JSON", "lobby/create", session.sessionToken, "{name", 400},
         {"array body", "lobby/create", session.sessionToken, "[]", 400},
         {"wrong type", "lobby/create", session.sessionToken, R"({"name":5,"maxPlayers":4})", 400},
-        {"max players as text", "lobby/create", session.sessionToken, R"({"name":"a","maxPlayers":"4"})", 400},
-        {"bad data key", "lobby/create", session.sessionToken, R"({"name":"a","maxPlayers":4,"data":{"a b":{"value":"x"}}})", 400},
-        {"bad visibility", "lobby/create", session.sessionToken, R"({"name":"a","maxPlayers":4,"data":{"k":{"value":"x","visibility":"all"}}})", 400},
+        {"max players as text", "lobby/create", session.sessionToken, R"({"name":"a","maxPlayers":"4"})",
+         400},
+        {"bad data key", "lobby/create", session.sessionToken,
+         R"({"name":"a","maxPlayers":4,"data":{"a b":{"value":"x"}}})", 400},
+        {"bad visibility", "lobby/create", session.sessionToken,
+         R"({"name":"a","maxPlayers":4,"data":{"k":{"value":"x","visibility":"all"}}})", 400},
         {"bad UTF-8", "lobby/create", session.sessionToken, "{\"name\":\"\xff\xfe\",\"maxPlayers\":4}", 400},
-        {"too large", "lobby/create", session.sessionToken, std::string(wire::kMaxRequestBytes + 1, ' '), 413},
+        {"too large", "lobby/create", session.sessionToken, std::string(wire::kMaxRequestBytes + 1, ' '),
+         413},
         {"unknown op", "lobby/explode", session.sessionToken, "{}", 400},
         {"short installation", "auth/anonymous", "", R"({"installation":"abc"})", 400},
     };

@@ -56,9 +56,11 @@ TEST_P(Relay, HostAndTwoClientsExchangeTraffic) {
     bT.setClientRelayData(clientRelayData(join(b), true));
     ASSERT_TRUE(aT.connect({}, error)) << error;
     ASSERT_TRUE(bT.connect({}, error)) << error;
-    auto all = std::vector<std::pair<RelayTransport*, Events*>>{{&hostT, &hostEvents}, {&aT, &aEvents}, {&bT, &bEvents}};
+    auto all = std::vector<std::pair<RelayTransport*, Events*>>{
+        {&hostT, &hostEvents}, {&aT, &aEvents}, {&bT, &bEvents}};
     ASSERT_TRUE(pumpUntil(all, [&] {
-        return has(hostEvents, net::TransportEventType::Connect, 2) && has(aEvents, net::TransportEventType::Connect) &&
+        return has(hostEvents, net::TransportEventType::Connect, 2) &&
+               has(aEvents, net::TransportEventType::Connect) &&
                has(bEvents, net::TransportEventType::Connect);
     }));
     // A third client is refused: the allocation was made for two connections.
@@ -103,7 +105,8 @@ TEST_P(Relay, BindWithAWrongKeyIsRefused) {
                           [&] { return has(intruderEvents, net::TransportEventType::Disconnect); }));
     EXPECT_FALSE(intruder.bound());
     EXPECT_NE(intruder.lastError().find("refused"), std::string::npos) << intruder.lastError();
-    EXPECT_FALSE(intruder.send(RelayTransport::kHostConnection, 0, std::vector<std::uint8_t>{1}, net::Delivery::Reliable));
+    EXPECT_FALSE(intruder.send(RelayTransport::kHostConnection, 0, std::vector<std::uint8_t>{1},
+                               net::Delivery::Reliable));
     EXPECT_FALSE(has(hostEvents, net::TransportEventType::Connect));
 
     // A host allocation id with a made-up key is refused the same way.
