@@ -15,7 +15,6 @@ std::string_view messageTypeName(MessageType type) {
     case MessageType::Despawn: return "Despawn";
     case MessageType::Ownership: return "Ownership";
     case MessageType::Variables: return "Variables";
-    case MessageType::ListOps: return "ListOps";
     case MessageType::ServerRpc: return "ServerRpc";
     case MessageType::ClientRpc: return "ClientRpc";
     case MessageType::SceneObjectsDone: return "SceneObjectsDone";

@@ -24,8 +24,7 @@ enum class MessageType : std::uint8_t {
     Spawn,                  // server -> client: object, template, owner, flags, initial values
     Despawn,                // server -> client: object id, destroy flag
     Ownership,              // server -> client: object id, new owner
-    Variables,              // replicated variable deltas of one object
-    ListOps,                // replicated list operations of one object
+    Variables,              // replicated member deltas of one behaviour
     ServerRpc,              // client -> server call
     ClientRpc,              // server -> client call
     SceneObjectsDone,       // server -> client: initial synchronisation complete

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -207,6 +208,19 @@ Transform* Transform::find(std::string_view relativePath) const {
         relativePath.remove_prefix(slash + 1);
     }
     return const_cast<Transform*>(current);
+}
+
+Transform* Transform::findDeep(std::string_view name, bool caseInsensitive) const {
+    const std::string& mine = owner_->name();
+    bool match = mine.size() == name.size() &&
+                 std::equal(mine.begin(), mine.end(), name.begin(), [&](char a, char b) {
+                     if (!caseInsensitive) return a == b;
+                     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                 });
+    if (match) return const_cast<Transform*>(this);
+    for (Transform* c : children_)
+        if (Transform* t = c->findDeep(name, caseInsensitive)) return t;
+    return nullptr;
 }
 
 uint64_t Transform::worldVersion() const {

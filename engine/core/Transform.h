@@ -86,6 +86,8 @@ public:
     std::string path() const;                      // "root/child/grandchild"
     // Descendant by relative path "a/b" (direct child names at each level), inactive included.
     Transform* find(std::string_view relativePath) const;
+    // First descendant (self first, depth-first, sibling order, inactive included) named `name`.
+    Transform* findDeep(std::string_view name, bool caseInsensitive = false) const;
 
     // Grows whenever this transform's world pose may have changed (own write, an ancestor's
     // write or a re-parent). Compare with a stored value to detect writes by other code.

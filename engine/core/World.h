@@ -108,6 +108,25 @@ public:
         return nullptr;
     }
 
+    // Scene singletons: the registered `Instance` of T in this world (none once destroyed).
+    template <class T>
+    T* instance() const {
+        auto it = instances_.find(typeid(T));
+        return it == instances_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    void setInstance(T* value) {
+        if (value) instances_[typeid(T)] = Ref<Component>(value);
+        else instances_.erase(typeid(T));
+    }
+    // State that the game treats as process-wide (settings, statics), kept per world instead.
+    template <class T>
+    T& state() {
+        auto& slot = states_[typeid(T)];
+        if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+        return *static_cast<T*>(slot.get());
+    }
+
     // Objects.
     GameObject& createObject(std::string name, Transform* parent = nullptr);
     void destroy(GameObject& object, float delaySeconds = 0.0f);
@@ -293,6 +312,8 @@ private:
     std::vector<PendingTask> tasks_;
     std::vector<RealTimer> realTimers_;
     std::unordered_map<int, GameObject*> byInstanceId_;
+    std::unordered_map<std::type_index, Ref<Component>> instances_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 
     uint64_t transformClock_ = 1;
     uint64_t creationCounter_ = 0;

@@ -112,7 +112,9 @@ Device::Device(DeviceDesc desc)
     setLocale(desc.locale);
 }
 
-Device::~Device() { reapOpeners(); }
+Device::~Device() {
+    reapOpeners();
+}
 
 bool Device::setResolution(int width, int height, bool fullScreen) {
     if (width <= 0 || height <= 0) return false;
@@ -136,7 +138,9 @@ void Device::setQualityLevel(int level, bool applyExpensiveChanges) {
     expensiveQuality_ = applyExpensiveChanges;
 }
 
-void Device::setTextureMipLimit(int limit) { mipLimit_ = std::clamp(limit, 0, 14); }
+void Device::setTextureMipLimit(int limit) {
+    mipLimit_ = std::clamp(limit, 0, 14);
+}
 
 void Device::setClipboard(std::string_view text) {
     clipboard_ = std::string(text);

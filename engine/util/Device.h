@@ -3,11 +3,12 @@
 // the window layer overwrites them (screen size, safe area) and installs hooks (clipboard,
 // resolution requests). Main thread only.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "engine/util/Format.h"
@@ -44,7 +45,7 @@ struct PostEffect {
 // Post-processing volume: an ordered list of named effects with active flags.
 class PostProcessVolume {
 public:
-    void add(std::string name, bool active = true);  // appended; a duplicate name replaces the flag
+    void add(std::string name, bool active = true);      // appended; a duplicate name replaces the flag
     bool setActive(std::string_view name, bool active);  // false if there is no such effect
     bool isActive(std::string_view name) const;          // false if there is no such effect
     bool has(std::string_view name) const;
@@ -57,8 +58,8 @@ private:
 };
 
 struct ClipboardHook {
-    std::function<void(std::string_view)> set;
-    std::function<std::optional<std::string>()> get;  // nullopt: use the in-memory copy
+    std::function<void(std::string_view)> set{};
+    std::function<std::optional<std::string>()> get{};  // nullopt: use the in-memory copy
 };
 
 struct DeviceDesc {
@@ -102,7 +103,7 @@ public:
     bool fullScreen() const { return fullScreen_; }
     Rect safeArea() const { return safeArea_; }
     bool setResolution(int width, int height, bool fullScreen);  // false for non-positive sizes
-    void setScreenSize(int width, int height);  // the window's actual size (no request)
+    void setScreenSize(int width, int height);                   // the window's actual size (no request)
     void setDpi(float dpi) { dpi_ = dpi; }
     void setFullScreen(bool on) { fullScreen_ = on; }
     void setSafeArea(Rect r) { safeArea_ = r; }
@@ -130,7 +131,7 @@ public:
     OpenUrlResult openUrl(std::string_view url);
     void setLaunchUrls(bool on) { launchUrls_ = on; }
     bool launchUrls() const { return launchUrls_; }
-    const std::string& lastOpenedUrl() const { return lastUrl_; }  // last accepted address
+    const std::string& lastOpenedUrl() const { return lastUrl_; }                 // last accepted address
     void setOpenerProgram(std::string program) { opener_ = std::move(program); }  // default "xdg-open"
 
     // Network reachability as the device reports it.

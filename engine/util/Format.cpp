@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -18,7 +18,9 @@ constexpr int kMaxAlignment = 10000;
 constexpr int kMaxIndex = 1000000;
 constexpr std::string_view kFaultMark = "{?}";
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // ---- number model ---------------------------------------------------------------------
 
@@ -34,9 +36,12 @@ struct Num {
     bool finite() const { return type != Type::Floating || std::isfinite(d); }
     bool negative() const {
         switch (type) {
-            case Type::Signed: return i < 0;
-            case Type::Unsigned: return false;
-            case Type::Floating: return std::signbit(d);
+            case Type::Signed:
+                return i < 0;
+            case Type::Unsigned:
+                return false;
+            case Type::Floating:
+                return std::signbit(d);
         }
         return false;
     }
@@ -84,7 +89,8 @@ Digits fixedDigits(const Num& n, int decimals, int shift = 0) {
         std::string ip = dot == std::string::npos ? s : s.substr(0, dot);
         std::string fp = dot == std::string::npos ? "" : s.substr(dot + 1);
         int move = std::max(shift, 0);
-        std::string moved = fp.substr(0, static_cast<std::size_t>(std::min<int>(move, static_cast<int>(fp.size()))));
+        std::string moved =
+            fp.substr(0, static_cast<std::size_t>(std::min<int>(move, static_cast<int>(fp.size()))));
         moved.resize(static_cast<std::size_t>(move), '0');
         ip += moved;
         fp = fp.size() > static_cast<std::size_t>(move) ? fp.substr(static_cast<std::size_t>(move)) : "";
@@ -123,9 +129,10 @@ struct Sci {
 template <class F>
 Sci shortestSci(F v, int precision = -1) {
     std::array<char, 64> buf{};
-    std::to_chars_result r = precision < 0
-        ? std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific)
-        : std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, precision);
+    std::to_chars_result r =
+        precision < 0
+            ? std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific)
+            : std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, precision);
     std::string_view s(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
     Sci out;
     std::size_t e = s.find('e');
@@ -143,7 +150,8 @@ void appendExponent(std::string& out, int exp, char e, int minDigits, const Numb
     else
         out += '+';
     std::string d = std::to_string(exp < 0 ? -exp : exp);
-    if (static_cast<int>(d.size()) < minDigits) out.append(static_cast<std::size_t>(minDigits) - d.size(), '0');
+    if (static_cast<int>(d.size()) < minDigits)
+        out.append(static_cast<std::size_t>(minDigits) - d.size(), '0');
     out += d;
 }
 
@@ -248,8 +256,12 @@ bool appendStandard(std::string& out, const Num& n, std::string_view spec, const
     }
     if (appendNonFinite(out, n, nf)) return true;
     switch (lc) {
-        case 'f': appendFixed(out, n, prec < 0 ? 2 : prec, false, 0, nf); break;
-        case 'n': appendFixed(out, n, prec < 0 ? 2 : prec, true, 0, nf); break;
+        case 'f':
+            appendFixed(out, n, prec < 0 ? 2 : prec, false, 0, nf);
+            break;
+        case 'n':
+            appendFixed(out, n, prec < 0 ? 2 : prec, true, 0, nf);
+            break;
         case 'p':
             appendFixed(out, n, prec < 0 ? 2 : prec, true, 2, nf);
             if (nf.percentSpaced) out += ' ';
@@ -258,7 +270,8 @@ bool appendStandard(std::string& out, const Num& n, std::string_view spec, const
         case 'd': {
             std::string digits = n.integerDigits();
             if (n.negative()) out += nf.negativeSign;
-            if (prec > static_cast<int>(digits.size())) out.append(static_cast<std::size_t>(prec) - digits.size(), '0');
+            if (prec > static_cast<int>(digits.size()))
+                out.append(static_cast<std::size_t>(prec) - digits.size(), '0');
             out += digits;
             break;
         }
@@ -349,19 +362,20 @@ std::array<std::string_view, 3> splitSections(std::string_view spec, int& count)
             }
             if (c != ';') continue;
         }
-        if (count < 3) parts[static_cast<std::size_t>(count++)] = spec.substr(start, std::min(k, spec.size()) - start);
+        if (count < 3)
+            parts[static_cast<std::size_t>(count++)] = spec.substr(start, std::min(k, spec.size()) - start);
         start = k + 1;
     }
     return parts;
 }
 
 struct SectionInfo {
-    int intPlaces = 0;     // digit placeholders before the point
-    int firstZero = -1;    // index (among integer placeholders) of the first '0'
-    int fracPlaces = 0;    // digit placeholders after the point
-    int minFrac = 0;       // up to and including the last '0' after the point
+    int intPlaces = 0;   // digit placeholders before the point
+    int firstZero = -1;  // index (among integer placeholders) of the first '0'
+    int fracPlaces = 0;  // digit placeholders after the point
+    int minFrac = 0;     // up to and including the last '0' after the point
     bool grouping = false;
-    int shift = 0;         // powers of ten applied (% +2, trailing ',' -3)
+    int shift = 0;  // powers of ten applied (% +2, trailing ',' -3)
     bool hasPoint = false;
 };
 
@@ -378,9 +392,13 @@ SectionInfo scanSection(std::string_view s) {
             continue;
         }
         switch (c) {
-            case '\\': ++k; break;
+            case '\\':
+                ++k;
+                break;
             case '\'':
-            case '"': quote = c; break;
+            case '"':
+                quote = c;
+                break;
             case '0':
             case '#':
                 if (afterPoint) {
@@ -405,8 +423,11 @@ SectionInfo scanSection(std::string_view s) {
             case ',':
                 if (!afterPoint && seenDigit) ++pendingCommas;
                 break;
-            case '%': info.shift += 2; break;
-            default: break;
+            case '%':
+                info.shift += 2;
+                break;
+            default:
+                break;
         }
     }
     if (!afterPoint) info.shift -= 3 * pendingCommas;
@@ -423,7 +444,8 @@ void appendCustomSection(std::string& out, std::string_view s, const SectionInfo
     std::string grouped;
     if (info.grouping) {
         std::string padded = ip;
-        if (static_cast<int>(padded.size()) < minInt) padded.insert(0, static_cast<std::size_t>(minInt) - padded.size(), '0');
+        if (static_cast<int>(padded.size()) < minInt)
+            padded.insert(0, static_cast<std::size_t>(minInt) - padded.size(), '0');
         appendGrouped(grouped, padded, nf.groupSeparator);
     }
     if (sign) out += nf.negativeSign;
@@ -445,11 +467,14 @@ void appendCustomSection(std::string& out, std::string_view s, const SectionInfo
                 if (k + 1 < s.size()) out += s[++k];
                 break;
             case '\'':
-            case '"': quote = c; break;
+            case '"':
+                quote = c;
+                break;
             case '0':
             case '#':
                 if (afterPoint) {
-                    if (fracIndex < static_cast<int>(frac.size())) out += frac[static_cast<std::size_t>(fracIndex)];
+                    if (fracIndex < static_cast<int>(frac.size()))
+                        out += frac[static_cast<std::size_t>(fracIndex)];
                     ++fracIndex;
                     break;
                 }
@@ -473,9 +498,14 @@ void appendCustomSection(std::string& out, std::string_view s, const SectionInfo
                     if (!frac.empty()) out += nf.decimalSeparator;
                 }
                 break;
-            case ',': break;  // grouping or scaling, never literal
-            case '%': out += nf.percentSymbol; break;
-            default: out += c; break;
+            case ',':
+                break;  // grouping or scaling, never literal
+            case '%':
+                out += nf.percentSymbol;
+                break;
+            default:
+                out += c;
+                break;
         }
     }
 }
@@ -557,10 +587,18 @@ NumberFormat NumberFormat::forLocale(std::string_view locale) {
 bool FormatArg::appendTo(std::string& out, std::string_view spec, const NumberFormat& nf) const {
     Num n{};
     switch (kind_) {
-        case Kind::Bool: out += b_ ? "True" : "False"; return true;
-        case Kind::Char: out += c_; return true;
-        case Kind::Text: out += text_; return true;
-        case Kind::Custom: fn_(out, obj_, spec, nf); return true;
+        case Kind::Bool:
+            out += b_ ? "True" : "False";
+            return true;
+        case Kind::Char:
+            out += c_;
+            return true;
+        case Kind::Text:
+            out += text_;
+            return true;
+        case Kind::Custom:
+            fn_(out, obj_, spec, nf);
+            return true;
         case Kind::Signed:
             n.type = Num::Type::Signed;
             n.i = i_;
@@ -718,7 +756,11 @@ std::string formatValue(const FormatArg& value, std::string_view spec, const Num
     return out;
 }
 
-std::string toText(float v, const NumberFormat& nf) { return formatValue(FormatArg(v), {}, nf); }
-std::string toText(double v, const NumberFormat& nf) { return formatValue(FormatArg(v), {}, nf); }
+std::string toText(float v, const NumberFormat& nf) {
+    return formatValue(FormatArg(v), {}, nf);
+}
+std::string toText(double v, const NumberFormat& nf) {
+    return formatValue(FormatArg(v), {}, nf);
+}
 
 }  // namespace engine

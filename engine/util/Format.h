@@ -70,7 +70,7 @@ concept HasToString = requires(const T& v) {
 };
 template <class T>
 concept CharType = std::same_as<T, char> || std::same_as<T, wchar_t> || std::same_as<T, char8_t> ||
-                   std::same_as<T, char16_t> || std::same_as<T, char32_t>;
+    std::same_as<T, char16_t> || std::same_as<T, char32_t>;
 template <class T>
 concept Integer = std::integral<T> && !std::same_as<T, bool> && !CharType<T>;
 }  // namespace detail
@@ -102,8 +102,9 @@ public:
     FormatArg(std::string_view s) : kind_(Kind::Text), text_(s) {}
     FormatArg(const std::string& s) : kind_(Kind::Text), text_(s) {}
     template <class T>
-        requires(!std::is_arithmetic_v<T> && (detail::HasFormatTraits<T> || detail::HasToString<T>))
-    FormatArg(const T& v) : kind_(Kind::Custom), obj_(&v) {
+    requires(!std::is_arithmetic_v<T> && (detail::HasFormatTraits<T> || detail::HasToString<T>))
+        FormatArg(const T& v)
+        : kind_(Kind::Custom), obj_(&v) {
         if constexpr (detail::HasFormatTraits<T>) {
             fn_ = [](std::string& out, const void* p, std::string_view spec, const NumberFormat& nf) {
                 FormatTraits<T>::append(out, *static_cast<const T*>(p), spec, nf);

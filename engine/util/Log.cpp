@@ -6,9 +6,12 @@ namespace engine {
 
 std::string_view logLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -29,7 +32,9 @@ Log::Log(LogDesc desc) : desc_(std::move(desc)) {
     if (!desc_.filePath.empty()) openFile(desc_.filePath, desc_.appendToFile);
 }
 
-Log::~Log() { closeFile(); }
+Log::~Log() {
+    closeFile();
+}
 
 void Log::write(LogLevel level, std::string_view text) {
     std::lock_guard lock(mutex_);
@@ -117,7 +122,8 @@ std::vector<LogLine> Log::lines() const {
     std::lock_guard lock(mutex_);
     std::vector<LogLine> out;
     out.reserve(captured_.size());
-    for (std::size_t k = 0; k < captured_.size(); ++k) out.push_back(captured_[(head_ + k) % captured_.size()]);
+    for (std::size_t k = 0; k < captured_.size(); ++k)
+        out.push_back(captured_[(head_ + k) % captured_.size()]);
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Per-world log with three levels and three sinks:
-//   console  info to stdout, warning and error to stderr (can be switched off, e.g. in tests);
-//   file     optional, every shown line with its level;
+//   console  info to stdout as is, warning and error to stderr as "warning: text" / "error: text"
+//            (can be switched off, e.g. in tests);
+//   file     optional, every shown line as "<level>: text";
 //   capture  in memory, read by tests and scripts (contains/lines).
 // The minimum level filters the console and file sinks; the capture keeps every line at or
 // above its own minimum (info by default), so what a script expects does not depend on
@@ -34,9 +35,9 @@ struct LogDesc {
     LogLevel minLevel = LogLevel::Info;         // console and file
     LogLevel captureMinLevel = LogLevel::Info;  // capture
     bool console = true;
-    std::string filePath;           // "" = no file sink
-    bool appendToFile = false;      // false truncates the file when opened
-    std::size_t captureLimit = 0;   // 0 = unbounded; else the oldest lines are dropped
+    std::string filePath{};        // "" = no file sink
+    bool appendToFile = false;     // false truncates the file when opened
+    std::size_t captureLimit = 0;  // 0 = unbounded; else the oldest lines are dropped
 };
 
 class Log {

@@ -109,7 +109,8 @@ void Preferences::load() {
         for (auto& [key, v] : doc.items()) {
             if (v.is_number_integer()) {
                 bool fits = v.is_number_unsigned()
-                                ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                                ? v.get<std::uint64_t>() <=
+                                      static_cast<std::uint64_t>(std::numeric_limits<int>::max())
                                 : v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
                                       v.get<std::int64_t>() <= std::numeric_limits<int>::max();
                 if (fits)
@@ -180,7 +181,9 @@ void Preferences::set(std::string_view key, Value v) {
     dirty_ = true;
 }
 
-void Preferences::setInt(std::string_view key, int value) { set(key, value); }
+void Preferences::setInt(std::string_view key, int value) {
+    set(key, value);
+}
 
 bool Preferences::setFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {
@@ -191,9 +194,13 @@ bool Preferences::setFloat(std::string_view key, float value) {
     return true;
 }
 
-void Preferences::setString(std::string_view key, std::string_view value) { set(key, std::string(value)); }
+void Preferences::setString(std::string_view key, std::string_view value) {
+    set(key, std::string(value));
+}
 
-bool Preferences::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Preferences::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void Preferences::deleteKey(std::string_view key) {
     auto it = values_.find(key);
@@ -243,7 +250,8 @@ bool Preferences::save() {
         fs::create_directories(dir, ec);
         if (ec) return fail("cannot create " + dir.string() + " (" + ec.message() + ")");
     }
-    std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." + path_.filename().string() + ".XXXXXX";
+    std::string tmpl =
+        (dir.empty() ? fs::path(".") : dir).string() + "/." + path_.filename().string() + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -30,9 +30,9 @@ class Log;
 std::filesystem::path defaultPreferencesPath();
 
 struct PreferencesDesc {
-    std::filesystem::path path;                        // "" = in memory only
-    Log* log = nullptr;                                // problems go here as warnings...
-    std::function<void(std::string_view)> onProblem;   // ...and/or here
+    std::filesystem::path path{};                       // "" = in memory only
+    Log* log = nullptr;                                 // problems go here as warnings...
+    std::function<void(std::string_view)> onProblem{};  // ...and/or here
 };
 
 class Preferences {

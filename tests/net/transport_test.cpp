@@ -21,7 +21,7 @@ std::vector<TransportEvent> drain(net::Transport& t) {
 
 net::Bytes bytesOf(int i) { return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}; }
 
-TEST(Loopback, ConnectSendDisconnectFollowTheInjectedClock) {
+TEST(LoopbackLink, ConnectSendDisconnectFollowTheInjectedClock) {
     net::LoopbackNetwork network({.link = {.latency = 0.05}});
     auto server = network.createTransport();
     auto client = network.createTransport();
@@ -61,7 +61,7 @@ TEST(Loopback, ConnectSendDisconnectFollowTheInjectedClock) {
     EXPECT_FALSE(server->send(s[0].connection, 0, bytesOf(1), Delivery::Reliable));
 }
 
-TEST(Loopback, ConnectingToNobodyFails) {
+TEST(LoopbackLink, ConnectingToNobodyFails) {
     net::LoopbackNetwork network;
     auto client = network.createTransport();
     std::string error;
@@ -75,7 +75,7 @@ TEST(Loopback, ConnectingToNobodyFails) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(Loopback, ReliableStaysOrderedUnderJitterAndUnreliableMayBeLost) {
+TEST(LoopbackLink, ReliableStaysOrderedUnderJitterAndUnreliableMayBeLost) {
     net::LoopbackNetwork network({.link = {.latency = 0.02, .jitter = 0.1, .loss = 0.3}, .seed = 42});
     auto server = network.createTransport();
     auto client = network.createTransport();
@@ -107,7 +107,7 @@ TEST(Loopback, ReliableStaysOrderedUnderJitterAndUnreliableMayBeLost) {
     EXPECT_EQ(network.inFlight(), 0u);
 }
 
-TEST(Loopback, DestroyedPeerDisconnectsTheOtherSide) {
+TEST(LoopbackLink, DestroyedPeerDisconnectsTheOtherSide) {
     net::LoopbackNetwork network;
     auto server = network.createTransport();
     auto client = network.createTransport();

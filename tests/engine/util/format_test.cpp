@@ -47,9 +47,11 @@ TEST(Format, PlaceholdersAndArgumentKinds) {
         {"order", format("{1} {0} {1}", "a", "b"), "b a b"},
         {"no args", format("plain {0}"), "plain {?}{0}"},
         {"bool", format("{0}/{1}", true, false), "True/False"},
-        {"ints", format("{0} {1} {2} {3}", -7, 42u, std::int64_t{-9000000000}, std::uint8_t{200}), "-7 42 -9000000000 200"},
+        {"ints", format("{0} {1} {2} {3}", -7, 42u, std::int64_t{-9000000000}, std::uint8_t{200}),
+         "-7 42 -9000000000 200"},
         {"char", format("[{0}]", 'x'), "[x]"},
-        {"strings", format("{0}|{1}|{2}", owned, std::string_view("view"), static_cast<const char*>(nullptr)), "owned|view|"},
+        {"strings", format("{0}|{1}|{2}", owned, std::string_view("view"), static_cast<const char*>(nullptr)),
+         "owned|view|"},
         {"utf8", format("✅ {0} ⚠ {1} ❌", "Jogador", "NÃO"), "✅ Jogador ⚠ NÃO ❌"},
         {"toString", format("{0:F2}", Labelled{}), "labelled"},
         {"traits default", format("{0}", Meters{2.25}), "2.2 m"},
@@ -78,7 +80,8 @@ TEST(Format, ShortestRoundTripDefault) {
         {"1e-4", format("{0}", 0.0001), "0.0001"},
         {"1e-5", format("{0}", 0.00001f), "1E-05"},
         {"nan", format("{0}", std::numeric_limits<float>::quiet_NaN()), "NaN"},
-        {"inf", format("{0} {1}", std::numeric_limits<double>::infinity(), -std::numeric_limits<float>::infinity()),
+        {"inf",
+         format("{0} {1}", std::numeric_limits<double>::infinity(), -std::numeric_limits<float>::infinity()),
          "Infinity -Infinity"},
     });
 }

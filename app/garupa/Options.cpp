@@ -1,0 +1,100 @@
+#include "app/garupa/Options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace garupa {
+
+namespace {
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+}  // namespace
+
+const char* usageText() {
+    return "usage: garupa [--headless] [--script FILE] [--seconds S | --frames N] [--realtime]\n"
+           "              [--prefs FILE] [--scene INDEX|NAME] [--log-level info|warning|error]\n"
+           "              [--seed N] [--services http://HOST:PORT] [--content DIR]\n"
+           "              [--server [--listen ADDR:PORT]] [--help]\n"
+           "  --headless     never open a window (also the default without a display)\n"
+           "  --script FILE  play a scripted session: '<seconds> <action> <arguments>' per line\n"
+           "  --seconds S    stop after S seconds of game time (headless default without a script: 10)\n"
+           "  --frames N     stop after N frames\n"
+           "  --realtime     pace frames to the clock (separate processes talking over the network)\n"
+           "  --prefs FILE   preference file (default $XDG_CONFIG_HOME/garupa/prefs.json)\n"
+           "  --scene X      start in this scene instead of the boot scene\n"
+           "  --seed N       seed of the random source\n"
+           "  --services URL use a garupa-services daemon instead of the embedded services\n"
+           "  --server       run a dedicated server (no window, no local player), in real time\n"
+           "  --listen A:P   the dedicated server's UDP address (default 0.0.0.0:7777)\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--realtime") o.realtime = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--server") o.server = true;
+        else if (a == "--listen") { if (!value(o.listen)) return r; }
+        else if (a == "--script") { if (!value(o.script)) return r; }
+        else if (a == "--prefs") { if (!value(o.prefs)) return r; }
+        else if (a == "--scene") { if (!value(o.scene)) return r; }
+        else if (a == "--services") { if (!value(o.services)) return r; }
+        else if (a == "--content") { if (!value(o.content)) return r; }
+        else if (a == "--log-level") {
+            if (!value(o.logLevel)) return r;
+            if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error") {
+                r.error = "--log-level must be info, warning or error";
+                return r;
+            }
+        } else if (a == "--seconds") {
+            if (!value(v)) return r;
+            double s = 0;
+            if (!parseNumber(v, s) || !std::isfinite(s) || s < 0) {
+                r.error = "--seconds needs a number of seconds >= 0";
+                return r;
+            }
+            o.seconds = s;
+        } else if (a == "--frames") {
+            if (!value(v)) return r;
+            long n = 0;
+            if (!parseNumber(v, n) || n < 0) {
+                r.error = "--frames needs a whole number >= 0";
+                return r;
+            }
+            o.frames = n;
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            if (!parseNumber(v, o.seed)) {
+                r.error = "--seed needs a whole number";
+                return r;
+            }
+        } else {
+            r.error = "unknown option " + a;
+            return r;
+        }
+    }
+    if (o.seconds && o.frames) r.error = "give --seconds or --frames, not both";
+    if (o.server) {
+        o.headless = true;
+        o.realtime = true;
+    }
+    return r;
+}
+
+}  // namespace garupa

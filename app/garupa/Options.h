@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace garupa {
+
+struct Options {
+    bool headless = false;
+    bool realtime = false;
+    bool help = false;
+    bool server = false;             // dedicated server: host side without a window or local player
+    std::string listen = "0.0.0.0:7777";  // where a dedicated server listens
+    std::string script;
+    std::optional<double> seconds;
+    std::optional<long> frames;
+    std::string prefs;
+    std::string scene;  // build index or name; empty: the boot scene
+    std::string logLevel = "info";
+    std::string services;  // http://HOST:PORT of a services daemon; empty: embedded
+    std::string content;   // content directory override
+    unsigned long long seed = 0;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line was valid
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+const char* usageText();
+
+}  // namespace garupa

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class World;
+}
+
+namespace garupa {
+
+// One line of a scripted session: "<time in seconds> <action> <arguments>".
+struct ScriptStep {
+    double time = 0.0;
+    std::string action;
+    std::vector<std::string> args;  // parsed per action (names may be quoted: "Steer Left")
+    int line = 0;
+};
+
+struct Script {
+    std::vector<ScriptStep> steps;  // in time order (stable for equal times)
+};
+
+// Parses a script; on failure returns nullopt and names the line in `error`.
+std::optional<Script> parseScript(std::string_view text, std::string& error);
+std::optional<Script> loadScript(const std::string& path, std::string& error);
+
+// What the UI layer provides for the UI actions; each returns false and fills `error` when the
+// element is missing. Unset hooks make those actions fail with "no UI yet".
+struct UiActions {
+    std::function<bool(engine::World&, const std::string& name, std::string& error)> press, release, click;
+    std::function<bool(engine::World&, const std::string& name, const std::string& text, std::string& error)> type;
+    std::function<bool(engine::World&, float x, float y, std::string& error)> joystick;
+};
+
+// Plays a script against one World. Call runDue before each frame with the session time.
+class ScriptRunner {
+public:
+    ScriptRunner(Script script, UiActions ui) : script_(std::move(script)), ui_(std::move(ui)) {}
+
+    void runDue(engine::World& world, double now);
+    bool quitRequested() const { return quit_; }
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    bool allRun() const { return next_ >= script_.steps.size(); }
+    double lastStepTime() const { return script_.steps.empty() ? 0.0 : script_.steps.back().time; }
+
+private:
+    bool run(engine::World& world, const ScriptStep& step, std::string& error);
+
+    Script script_;
+    UiActions ui_;
+    size_t next_ = 0;
+    bool quit_ = false;
+    std::string failure_;
+};
+
+}  // namespace garupa

@@ -1,0 +1,142 @@
+#include "app/garupa/Session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "app/garupa/Types.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "net/EnetTransport.h"
+#include "net/NetworkManager.h"
+
+namespace garupa {
+
+namespace {
+constexpr const char* kVersion = "1.0.0";
+
+std::filesystem::path contentDir(const Options& o) {
+    if (!o.content.empty()) return o.content;
+#ifdef GARUPA_CONTENT_DIR
+    if (std::filesystem::exists(GARUPA_CONTENT_DIR)) return GARUPA_CONTENT_DIR;
+#endif
+    return "content";
+}
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+}  // namespace
+
+int runSession(const Options& o, const UiActions& ui) {
+    std::optional<Script> script;
+    if (!o.script.empty()) {
+        std::string error;
+        script = loadScript(o.script, error);
+        if (!script) {
+            std::cerr << "garupa: " << error << "\n";
+            return 2;
+        }
+    }
+
+    engine::TypeRegistry registry;
+    registerAllTypes(registry);
+    std::filesystem::path prefs = o.prefs.empty() ? engine::defaultPreferencesPath() : std::filesystem::path(o.prefs);
+    engine::World world({.registry = &registry, .contentDir = contentDir(o), .prefsPath = prefs, .seed = o.seed,
+                         .name = "garupa"});
+    engine::LogLevel level = engine::LogLevel::Info;
+    engine::parseLogLevel(o.logLevel, level);
+    world.log().setMinLevel(level);
+    world.device().setAppVersion(kVersion);
+
+    bool headless = o.headless || !hasDisplay();
+    world.log().info(std::string("[Garupa] Garupa ") + kVersion + " started" + (headless ? " (headless)" : ""));
+    if (!headless) world.log().info("[Garupa] No window layer in this build yet; running headless");
+
+    world.scenes().onSceneLoaded([&world](const engine::SceneInfo& s) {
+        world.log().info("[Garupa] Loaded scene " + s.name + " (build index " + std::to_string(s.buildIndex) + ")");
+    });
+    bool loaded = false;
+    if (o.scene.empty()) {
+        loaded = world.scenes().loadSceneNow(0);
+    } else if (!o.scene.empty() && std::all_of(o.scene.begin(), o.scene.end(), ::isdigit)) {
+        loaded = world.scenes().loadSceneNow(std::stoi(o.scene));
+    } else {
+        loaded = world.scenes().loadSceneNow(o.scene);
+    }
+    if (!loaded) {
+        std::cerr << "garupa: cannot load scene " << (o.scene.empty() ? "0" : o.scene) << " from "
+                  << world.contentDir() << "\n";
+        return 2;
+    }
+
+    if (o.server) {
+        net::Endpoint at;
+        size_t colon = o.listen.rfind(':');
+        int port = -1;
+        if (colon != std::string::npos) {
+            at.address = o.listen.substr(0, colon);
+            try {
+                port = std::stoi(o.listen.substr(colon + 1));
+            } catch (...) {
+            }
+        }
+        if (port < 0 || port > 65535 || at.address.empty()) {
+            std::cerr << "garupa: --listen needs ADDRESS:PORT\n";
+            return 2;
+        }
+        at.port = static_cast<uint16_t>(port);
+        auto& network = world.addSystem<net::NetworkManager>(
+            world, net::NetworkManagerDesc{.transport = std::make_unique<net::EnetTransport>()});
+        net::StartResult started = network.startServer(at);
+        if (!started.ok) {
+            std::cerr << "garupa: cannot start the server: " << started.error << "\n";
+            return 1;
+        }
+        world.log().info("[Garupa] Dedicated server listening on " + o.listen);
+    }
+
+    ScriptRunner runner(script ? *script : Script{}, ui);
+    std::optional<double> limit = o.seconds;
+    if (!limit && !o.frames && !o.server) limit = script ? runner.lastStepTime() + 0.5 : 10.0;
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    if (o.realtime) {
+        world.setRealtimeOverride([start] { return std::chrono::duration<double>(Clock::now() - start).count(); });
+    }
+    double sessionTime = 0.0;
+    long frames = 0;
+    auto last = Clock::now();
+    while (true) {
+        runner.runDue(world, sessionTime);
+        if (runner.quitRequested() || runner.failed() || world.device().quitRequested()) break;
+        if (limit && sessionTime >= *limit - 1e-9) break;
+        if (o.frames && frames >= *o.frames) break;
+        const float frameTime = 1.0f / static_cast<float>(std::max(1, world.time().targetFrameRate));
+        float dt = frameTime;
+        if (o.realtime) {
+            auto deadline = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameTime));
+            std::this_thread::sleep_until(deadline);
+            auto now = Clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        world.step(dt);
+        sessionTime += dt;
+        ++frames;
+    }
+    world.prefs().save();
+    if (runner.failed()) {
+        std::cerr << "[Script] FAILED " << runner.failure() << "\n";
+        return 1;
+    }
+    if (script) world.log().info("[Script] all expectations held");
+    return world.device().quitRequested() ? world.device().exitCode() : 0;
+}
+
+}  // namespace garupa

@@ -1,0 +1,901 @@
+#include "net/NetworkSession.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "net/Replicated.h"
+
+namespace net {
+
+namespace {
+
+constexpr std::uint8_t kChannel = 0;
+constexpr std::uint8_t kFlagPlayerObject = 1;
+constexpr std::uint8_t kFlagDestroyWithScene = 2;
+
+std::string idText(std::uint64_t v) { return std::to_string(v); }
+
+// Writes a message payload with one visit function.
+template <class F>
+Bytes encode(F&& f) {
+    Bytes out;
+    ByteWriter w(out);
+    BufferSerializer s(w);
+    f(s);
+    return out;
+}
+
+}  // namespace
+
+NetworkSession::NetworkSession(SessionDesc desc) : desc_(std::move(desc)) {}
+
+NetworkSession::~NetworkSession() {
+    if (transport_) transport_->shutdown();
+    // Objects outlive the session in some owners; detach them without callbacks.
+    for (auto& [id, o] : spawned_) {
+        o->spawned_ = false;
+        o->session_ = nullptr;
+    }
+}
+
+void NetworkSession::setTransport(std::unique_ptr<Transport> t) {
+    if (role_ != NetworkRole::None) {
+        error("[Network] Cannot change the transport while running");
+        return;
+    }
+    transport_ = std::move(t);
+}
+
+// ---------------------------------------------------------------- roles
+
+StartResult NetworkSession::startListening(const Endpoint& at, NetworkRole role) {
+    if (role_ != NetworkRole::None) return {false, "the network is already running"};
+    if (!transport_) return {false, "no transport"};
+    std::string err;
+    if (!transport_->listen(at, err)) return {false, err};
+    role_ = role;
+    localId_ = role == NetworkRole::Host ? kServerClientId : kServerClientId;
+    nextTick_ = localTime();
+    info(std::string("[Network] ") + (role == NetworkRole::Host ? "Host" : "Server") + " started on " +
+         at.address + ":" + std::to_string(at.port));
+    return {true, {}};
+}
+
+StartResult NetworkSession::startServer(const Endpoint& listenAt) { return startListening(listenAt, NetworkRole::Server); }
+
+StartResult NetworkSession::startHost(const Endpoint& listenAt) {
+    StartResult r = startListening(listenAt, NetworkRole::Host);
+    if (r) onClientConnected(kServerClientId);
+    return r;
+}
+
+StartResult NetworkSession::startClient(const Endpoint& server) {
+    if (role_ != NetworkRole::None) return {false, "the network is already running"};
+    if (!transport_) return {false, "no transport"};
+    std::string err;
+    if (!transport_->connect(server, err)) return {false, err};
+    role_ = NetworkRole::Client;
+    localId_ = kInvalidClientId;
+    clientApproved_ = false;
+    timeOffset_.reset();
+    lastServerTime_ = 0;
+    nextTick_ = localTime();
+    return {true, {}};
+}
+
+void NetworkSession::shutdown(bool sendQueued) {
+    if (role_ == NetworkRole::None) return;
+    if (sendQueued) {
+        for (auto* o : std::vector<NetworkObjectBase*>(dirtyObjects_.begin(), dirtyObjects_.end())) flushObject(*o);
+        for (auto& [conn, r] : remotes_) {
+            if (!r.stream.empty()) transport_->send(conn, kChannel, r.stream, Delivery::Reliable);
+            r.stream.clear();
+        }
+        transport_->flush();
+    }
+    for (auto& [conn, r] : remotes_) transport_->disconnect(conn);
+    transport_->flush();
+    transport_->shutdown();
+    reset();
+}
+
+void NetworkSession::reset() {
+    std::vector<NetworkObjectBase*> objects;
+    for (auto& [id, o] : spawned_) objects.push_back(o);
+    for (auto* o : objects) localDespawn(*o, networkCreated_.contains(o));
+    remotes_.clear();
+    players_.clear();
+    dirtyObjects_.clear();
+    networkCreated_.clear();
+    role_ = NetworkRole::None;
+    localId_ = kInvalidClientId;
+    clientApproved_ = false;
+    timeOffset_.reset();
+}
+
+std::vector<ClientId> NetworkSession::connectedClientIds() const {
+    std::vector<ClientId> ids;
+    if (isServer()) {
+        if (isHost()) ids.push_back(kServerClientId);
+        for (auto& [conn, r] : remotes_)
+            if (r.approved) ids.push_back(r.client);
+        std::sort(ids.begin(), ids.end());
+    } else if (clientApproved_) {
+        ids.push_back(localId_);
+    }
+    return ids;
+}
+
+void NetworkSession::setTickRate(double hz) {
+    if (!std::isfinite(hz) || hz <= 0) {
+        error("[Network] Tick rate must be positive");
+        return;
+    }
+    desc_.tickRate = hz;
+}
+
+double NetworkSession::serverTime() const {
+    if (isServer()) return localTime();
+    if (!timeOffset_) return 0.0;
+    lastServerTime_ = std::max(lastServerTime_, localTime() + *timeOffset_);
+    return lastServerTime_;
+}
+
+void NetworkSession::registerTemplate(TemplateId id, std::string name) { templates_[id] = std::move(name); }
+
+// ---------------------------------------------------------------- frame phases
+
+void NetworkSession::receive() {
+    if (!transport_ || role_ == NetworkRole::None) return;
+    TransportEvent e;
+    while (role_ != NetworkRole::None && transport_->poll(e)) handleEvent(e);
+}
+
+void NetworkSession::flush() {
+    if (!transport_ || role_ == NetworkRole::None) return;
+    const double now = localTime();
+    if (isConnectedClient() && now >= nextTimeSync_) sendTimeRequest();
+    if (now >= nextTick_) {
+        for (auto* o : std::vector<NetworkObjectBase*>(dirtyObjects_.begin(), dirtyObjects_.end())) flushObject(*o);
+        nextTick_ += 1.0 / desc_.tickRate;
+        if (nextTick_ <= now) nextTick_ = now + 1.0 / desc_.tickRate;
+    }
+    for (auto& [conn, r] : remotes_) {
+        if (r.stream.empty()) continue;
+        if (!transport_->send(conn, kChannel, r.stream, Delivery::Reliable)) {
+            warn("[Network] Could not send to connection " + std::to_string(conn));
+        }
+        r.stream.clear();
+    }
+    transport_->flush();
+}
+
+void NetworkSession::handleEvent(TransportEvent& e) {
+    switch (e.type) {
+    case TransportEventType::Connect: {
+        Remote r{.connection = e.connection};
+        if (role_ == NetworkRole::Client) {
+            r.client = kServerClientId;
+            r.approved = true;  // the server's stream
+            remotes_[e.connection] = std::move(r);
+            Bytes payload = desc_.connectionPayload;
+            queue(remotes_[e.connection], MessageType::ConnectionRequest,
+                  encode([&](BufferSerializer& s) { s.serializeBlob(payload); }));
+        } else {
+            remotes_[e.connection] = std::move(r);
+        }
+        break;
+    }
+    case TransportEventType::Disconnect: {
+        auto it = remotes_.find(e.connection);
+        if (role_ == NetworkRole::Client) {
+            const bool wasApproved = clientApproved_;
+            const ClientId self = localId_;
+            reset();
+            if (wasApproved) {
+                info("[Network] Disconnected from the server");
+                onClientDisconnected(self);
+            } else {
+                onConnectionFailed("could not connect to the server");
+            }
+            return;
+        }
+        if (it == remotes_.end()) return;
+        if (it->second.approved) disconnectClient(it->second);
+        remotes_.erase(e.connection);
+        break;
+    }
+    case TransportEventType::Data: {
+        auto it = remotes_.find(e.connection);
+        if (it == remotes_.end()) return;
+        const ConnectionId conn = e.connection;
+        readMessages(
+            e.data,
+            [&](MessageType type, std::span<const std::uint8_t> payload) {
+                auto r = remotes_.find(conn);
+                if (r != remotes_.end() && role_ != NetworkRole::None) handleMessage(r->second, type, payload);
+            },
+            desc_.log);
+        break;
+    }
+    }
+}
+
+void NetworkSession::dropped(const std::string& why) {
+    ++stats_.messagesDropped;
+    warn("[Network] Dropped message: " + why);
+}
+
+void NetworkSession::handleMessage(Remote& from, MessageType type, std::span<const std::uint8_t> payload) {
+    const bool server = isServer();
+    if (server && !from.approved && type != MessageType::ConnectionRequest) {
+        return dropped(std::string(messageTypeName(type)) + " before approval");
+    }
+    switch (type) {
+    case MessageType::ConnectionRequest:
+        if (server) return onRequest(from, payload);
+        break;
+    case MessageType::TimeRequest:
+        if (server) {
+            double clientTime = 0;
+            ByteReader r(payload);
+            BufferSerializer s(r);
+            s.serialize(clientTime);
+            if (r.failed() || !r.atEnd() || !std::isfinite(clientTime)) return dropped("bad TimeRequest");
+            double now = localTime();
+            queue(from, MessageType::TimeReply, encode([&](BufferSerializer& w) {
+                      w.serialize(clientTime);
+                      w.serialize(now);
+                  }));
+            return;
+        }
+        break;
+    case MessageType::Variables:
+        return onVariables(from, payload);
+    case MessageType::ServerRpc:
+        if (server) return onServerRpc(from, payload);
+        break;
+    case MessageType::ConnectionApproved:
+        if (!server) return onApproved(payload);
+        break;
+    case MessageType::ConnectionRefused:
+        if (!server) {
+            std::optional<std::string> reason;
+            ByteReader r(payload);
+            BufferSerializer s(r);
+            s.serializeText(reason);
+            const std::string why = reason.value_or("refused");
+            info("[Network] Connection refused: " + why);
+            reset();
+            onConnectionFailed(why);
+            return;
+        }
+        break;
+    case MessageType::TimeReply:
+        if (!server) return onTimeReply(payload);
+        break;
+    case MessageType::Spawn:
+        if (!server) return onSpawn(payload);
+        break;
+    case MessageType::Despawn:
+        if (!server) return onDespawn(payload);
+        break;
+    case MessageType::Ownership:
+        if (!server) return onOwnership(payload);
+        break;
+    case MessageType::ClientRpc:
+        if (!server) return onClientRpc(payload);
+        break;
+    case MessageType::SceneObjectsDone:
+        if (!server && clientApproved_) {
+            info("[Network] Connected as client " + idText(localId_));
+            onClientConnected(localId_);
+            return;
+        }
+        break;
+    }
+    dropped(std::string(messageTypeName(type)) + " is not accepted by this peer");
+}
+
+// ---------------------------------------------------------------- server side
+
+void NetworkSession::onRequest(Remote& from, std::span<const std::uint8_t> payload) {
+    if (from.approved) return dropped("second ConnectionRequest");
+    Bytes data;
+    ByteReader r(payload);
+    BufferSerializer s(r);
+    s.serializeBlob(data);
+    if (r.failed() || !r.atEnd()) return dropped("bad ConnectionRequest");
+    const ClientId candidate = nextClientId_;
+    ApprovalResult result = approval ? approval(candidate, data) : ApprovalResult{};
+    if (!result.approved) {
+        info("[Network] Connection refused: " + result.reason);
+        std::optional<std::string> reason = result.reason;
+        queue(from, MessageType::ConnectionRefused, encode([&](BufferSerializer& w) { w.serializeText(reason); }));
+        transport_->send(from.connection, kChannel, from.stream, Delivery::Reliable);
+        from.stream.clear();
+        transport_->disconnect(from.connection);
+        return;
+    }
+    ++nextClientId_;
+    // Earlier changes go to the clients that already have the objects, so the joiner's spawn
+    // copies are not followed by operations they already contain.
+    for (auto* o : std::vector<NetworkObjectBase*>(dirtyObjects_.begin(), dirtyObjects_.end())) flushObject(*o);
+    from.client = candidate;
+    from.approved = true;
+    double now = localTime();
+    double rate = desc_.tickRate;
+    ClientId id = candidate;
+    queue(from, MessageType::ConnectionApproved, encode([&](BufferSerializer& w) {
+              w.serializePacked(id);
+              w.serialize(now);
+              w.serialize(rate);
+          }));
+    for (auto& [oid, o] : spawned_) queue(from, MessageType::Spawn, encodeSpawn(*o));
+    queue(from, MessageType::SceneObjectsDone, {});
+    info("[Network] Client " + idText(candidate) + " connected");
+    onClientConnected(candidate);
+}
+
+void NetworkSession::disconnectClient(Remote& r) {
+    const ClientId id = r.client;
+    r.approved = false;
+    // Its player object goes; everything else it owned returns to the server.
+    if (auto* player = playerObject(id)) despawn(*player, true);
+    std::vector<NetworkObjectBase*> owned;
+    for (auto& [oid, o] : spawned_)
+        if (o->owner_ == id) owned.push_back(o);
+    for (auto* o : owned) changeOwnership(*o, kServerClientId);
+    players_.erase(id);
+    info("[Network] Client " + idText(id) + " disconnected");
+    onClientDisconnected(id);
+}
+
+Bytes NetworkSession::encodeSpawn(NetworkObjectBase& o) {
+    return encode([&](BufferSerializer& s) {
+        NetworkObjectId id = o.id_;
+        TemplateId tid = o.templateId_;
+        ClientId owner = o.owner_;
+        std::uint8_t flags = static_cast<std::uint8_t>((o.playerObject_ ? kFlagPlayerObject : 0) |
+                                                       (o.destroyWithScene_ ? kFlagDestroyWithScene : 0));
+        glm::vec3 pos = o.spawnPosition();
+        glm::quat rot = o.spawnRotation();
+        s.serializePacked(id);
+        s.serialize(tid);
+        s.serializePacked(owner);
+        s.serialize(flags);
+        s.serialize(pos);
+        s.serialize(rot);
+        std::uint32_t count = static_cast<std::uint32_t>(o.behaviours_.size());
+        s.serializePacked(count);
+        for (auto* b : o.behaviours_) {
+            Bytes state;
+            if (b) {
+                ByteWriter w(state);
+                BufferSerializer bs(w);
+                for (auto* m : b->members_) m->writeState(bs);
+            }
+            s.serializeBlob(state);
+        }
+    });
+}
+
+bool NetworkSession::canSendFromHere(const char* what) const {
+    if (isServer()) return true;
+    error(std::string("[Network] ") + what + " refused: only the server may do this");
+    return false;
+}
+
+void NetworkSession::indexBehaviours(NetworkObjectBase& o) {
+    o.behaviours_ = o.collectBehaviours();
+    for (std::size_t i = 0; i < o.behaviours_.size(); ++i) {
+        auto* b = o.behaviours_[i];
+        b->object_ = &o;
+        b->index_ = static_cast<std::uint16_t>(i);
+        b->indexed_ = true;
+        b->dirty_ = 0;
+        for (auto& e : b->registrationErrors_) error(e);
+    }
+}
+
+bool NetworkSession::spawn(NetworkObjectBase& o, SpawnDesc desc) {
+    if (!canSendFromHere("Spawn")) return false;
+    if (o.spawned_) {
+        error("[Network] Spawn refused: object " + idText(o.id_) + " is already spawned");
+        return false;
+    }
+    if (!templates_.contains(o.templateId_)) {
+        error("[Network] Spawn refused: template " + idText(o.templateId_) + " is not registered");
+        return false;
+    }
+    if (desc.owner != kServerClientId && !remoteOf(desc.owner)) {
+        error("[Network] Spawn refused: client " + idText(desc.owner) + " is not connected");
+        return false;
+    }
+    if (desc.playerObject && players_.contains(desc.owner)) {
+        error("[Network] Spawn refused: client " + idText(desc.owner) + " already has a player object");
+        return false;
+    }
+    o.session_ = this;
+    indexBehaviours(o);
+    o.id_ = nextObjectId_++;
+    o.owner_ = desc.owner;
+    o.playerObject_ = desc.playerObject;
+    o.destroyWithScene_ = desc.destroyWithScene;
+    o.spawned_ = true;
+    spawned_[o.id_] = &o;
+    if (desc.playerObject) players_[desc.owner] = o.id_;
+    queueAll(MessageType::Spawn, encodeSpawn(o));
+    for (auto* b : o.behaviours_)
+        if (b) b->onNetworkSpawn();
+    return true;
+}
+
+bool NetworkSession::despawn(NetworkObjectBase& o, bool destroy) {
+    if (!canSendFromHere("Despawn")) return false;
+    if (!o.spawned_ || o.session_ != this) {
+        error("[Network] Despawn refused: the object is not spawned");
+        return false;
+    }
+    flushObject(o);
+    NetworkObjectId id = o.id_;
+    queueAll(MessageType::Despawn, encode([&](BufferSerializer& s) {
+                 s.serializePacked(id);
+                 s.serialize(destroy);
+             }));
+    localDespawn(o, destroy);
+    return true;
+}
+
+bool NetworkSession::changeOwnership(NetworkObjectBase& o, ClientId newOwner) {
+    if (!canSendFromHere("Ownership change")) return false;
+    if (!o.spawned_ || o.session_ != this) {
+        error("[Network] Ownership change refused: the object is not spawned");
+        return false;
+    }
+    if (newOwner != kServerClientId && !remoteOf(newOwner)) {
+        error("[Network] Ownership change refused: client " + idText(newOwner) + " is not connected");
+        return false;
+    }
+    if (o.owner_ == newOwner) return true;
+    flushObject(o);
+    NetworkObjectId id = o.id_;
+    queueAll(MessageType::Ownership, encode([&](BufferSerializer& s) {
+                 s.serializePacked(id);
+                 s.serializePacked(newOwner);
+             }));
+    setOwner(o, newOwner);
+    return true;
+}
+
+void NetworkSession::setOwner(NetworkObjectBase& o, ClientId owner) {
+    const ClientId previous = o.owner_;
+    if (previous == owner) return;
+    o.owner_ = owner;
+    for (auto* b : std::vector<NetworkBehaviourBase*>(o.behaviours_)) {
+        if (!b) continue;
+        if (previous == localId_) b->onLostOwnership();
+        if (owner == localId_) b->onGainedOwnership();
+        b->onOwnershipChanged(previous, owner);
+    }
+}
+
+void NetworkSession::localDespawn(NetworkObjectBase& o, bool destroy) {
+    for (auto* b : std::vector<NetworkBehaviourBase*>(o.behaviours_))
+        if (b) b->onNetworkDespawn();
+    spawned_.erase(o.id_);
+    auto p = players_.find(o.owner_);
+    if (p != players_.end() && p->second == o.id_) players_.erase(p);
+    dirtyObjects_.erase(&o);
+    for (auto* b : o.behaviours_)
+        if (b) b->dirty_ = 0;
+    o.spawned_ = false;
+    o.id_ = kNoNetworkObject;
+    o.owner_ = kServerClientId;
+    o.playerObject_ = false;
+    const bool created = networkCreated_.erase(&o) > 0;
+    (void)created;
+    if (destroy && hooks_.destroy) hooks_.destroy(o);
+}
+
+void NetworkSession::objectDestroyed(NetworkObjectBase& o) {
+    if (!o.spawned_) return;
+    if (isServer() && role_ != NetworkRole::None) {
+        // Destroying a spawned object on the server despawns it everywhere.
+        flushObject(o);
+        NetworkObjectId id = o.id_;
+        bool destroy = true;
+        queueAll(MessageType::Despawn, encode([&](BufferSerializer& s) {
+                     s.serializePacked(id);
+                     s.serialize(destroy);
+                 }));
+    }
+    spawned_.erase(o.id_);
+    auto p = players_.find(o.owner_);
+    if (p != players_.end() && p->second == o.id_) players_.erase(p);
+    dirtyObjects_.erase(&o);
+    networkCreated_.erase(&o);
+    o.spawned_ = false;
+}
+
+NetworkObjectBase* NetworkSession::spawnedObject(NetworkObjectId id) const {
+    auto it = spawned_.find(id);
+    return it == spawned_.end() ? nullptr : it->second;
+}
+
+NetworkObjectBase* NetworkSession::playerObject(ClientId client) const {
+    auto it = players_.find(client);
+    return it == players_.end() ? nullptr : spawnedObject(it->second);
+}
+
+// ---------------------------------------------------------------- client side
+
+void NetworkSession::onApproved(std::span<const std::uint8_t> payload) {
+    if (clientApproved_) return dropped("second ConnectionApproved");
+    ClientId id = 0;
+    double serverNow = 0, rate = 0;
+    ByteReader r(payload);
+    BufferSerializer s(r);
+    s.serializePacked(id);
+    s.serialize(serverNow);
+    s.serialize(rate);
+    if (r.failed() || !r.atEnd() || id == kServerClientId || id == kInvalidClientId || !std::isfinite(serverNow) ||
+        !std::isfinite(rate) || rate <= 0)
+        return dropped("bad ConnectionApproved");
+    localId_ = id;
+    clientApproved_ = true;
+    desc_.tickRate = rate;
+    timeOffset_ = serverNow - localTime();
+    sendTimeRequest();
+}
+
+void NetworkSession::sendTimeRequest() {
+    Remote* server = serverRemote();
+    if (!server) return;
+    double now = localTime();
+    queue(*server, MessageType::TimeRequest, encode([&](BufferSerializer& s) { s.serialize(now); }));
+    nextTimeSync_ = now + desc_.timeSyncInterval;
+}
+
+void NetworkSession::onTimeReply(std::span<const std::uint8_t> payload) {
+    double sentAt = 0, serverNow = 0;
+    ByteReader r(payload);
+    BufferSerializer s(r);
+    s.serialize(sentAt);
+    s.serialize(serverNow);
+    const double now = localTime();
+    if (r.failed() || !r.atEnd() || !std::isfinite(sentAt) || !std::isfinite(serverNow) || sentAt > now)
+        return dropped("bad TimeReply");
+    const double sample = serverNow + (now - sentAt) / 2.0 - now;
+    timeOffset_ = timeOffset_ ? *timeOffset_ + (sample - *timeOffset_) * 0.25 : sample;
+}
+
+void NetworkSession::onSpawn(std::span<const std::uint8_t> payload) {
+    SpawnInfo info;
+    NetworkObjectId id = 0;
+    std::uint8_t flags = 0;
+    std::uint32_t count = 0;
+    ByteReader r(payload);
+    BufferSerializer s(r);
+    s.serializePacked(id);
+    s.serialize(info.templateId);
+    s.serializePacked(info.owner);
+    s.serialize(flags);
+    s.serialize(info.position);
+    s.serialize(info.rotation);
+    s.serializePacked(count);
+    if (r.failed() || count > 1024 || !isFiniteValue(info.position) || !isFiniteValue(info.rotation))
+        return dropped("bad Spawn header");
+    std::vector<Bytes> states(count);
+    for (auto& st : states) s.serializeBlob(st);
+    if (r.failed() || !r.atEnd()) return dropped("bad Spawn states");
+    if (id == kNoNetworkObject || spawned_.contains(id)) return dropped("Spawn of a known object " + idText(id));
+    if (!templates_.contains(info.templateId)) return dropped("Spawn of unregistered template " + idText(info.templateId));
+    info.playerObject = (flags & kFlagPlayerObject) != 0;
+    info.destroyWithScene = (flags & kFlagDestroyWithScene) != 0;
+    if (!hooks_.instantiate) return dropped("Spawn without an instantiate hook");
+    NetworkObjectBase* o = hooks_.instantiate(info);
+    if (!o) return dropped("template " + idText(info.templateId) + " could not be instantiated");
+    o->session_ = this;
+    o->templateId_ = info.templateId;
+    indexBehaviours(*o);
+    bool ok = o->behaviours_.size() == count;
+    for (std::size_t i = 0; ok && i < count; ++i) {
+        ByteReader br(states[i]);
+        BufferSerializer bs(br);
+        for (auto* m : o->behaviours_[i]->members_) m->readPending(bs, true);
+        ok = !br.failed() && br.atEnd();
+    }
+    if (!ok) {
+        for (auto* b : o->behaviours_)
+            for (auto* m : b->members_) m->dropPending();
+        if (hooks_.destroy) hooks_.destroy(*o);
+        return dropped("Spawn values do not match template " + idText(info.templateId));
+    }
+    o->id_ = id;
+    o->owner_ = info.owner;
+    o->playerObject_ = info.playerObject;
+    o->destroyWithScene_ = info.destroyWithScene;
+    o->spawned_ = true;
+    spawned_[id] = o;
+    networkCreated_.insert(o);
+    if (info.playerObject) players_[info.owner] = id;
+    for (auto* b : o->behaviours_)
+        for (auto* m : b->members_) m->applyPending(false);
+    for (auto* b : std::vector<NetworkBehaviourBase*>(o->behaviours_))
+        if (b) b->onNetworkSpawn();
+}
+
+void NetworkSession::onDespawn(std::span<const std::uint8_t> payload) {
+    NetworkObjectId id = 0;
+    bool destroy = true;
+    ByteReader r(payload);
+    BufferSerializer s(r);
+    s.serializePacked(id);
+    s.serialize(destroy);
+    if (r.failed() || !r.atEnd()) return dropped("bad Despawn");
+    auto* o = spawnedObject(id);
+    if (!o) return dropped("Despawn of unknown object " + idText(id));
+    localDespawn(*o, destroy);
+}
+
+void NetworkSession::onOwnership(std::span<const std::uint8_t> payload) {
+    NetworkObjectId id = 0;
+    ClientId owner = 0;
+    ByteReader r(payload);
+    BufferSerializer s(r);
+    s.serializePacked(id);
+    s.serializePacked(owner);
+    if (r.failed() || !r.atEnd()) return dropped("bad Ownership");
+    auto* o = spawnedObject(id);
+    if (!o) return dropped("Ownership of unknown object " + idText(id));
+    setOwner(*o, owner);
+}
+
+// ---------------------------------------------------------------- replicated members
+
+void NetworkSession::markDirty(NetworkBehaviourBase& b, ReplicatedBase& member, bool everyWrite) {
+    NetworkObjectBase& o = *b.object_;
+    b.dirty_ |= std::uint64_t{1} << member.index_;
+    dirtyObjects_.insert(&o);
+    if (everyWrite) flushObject(o);
+}
+
+void NetworkSession::flushObject(NetworkObjectBase& o) {
+    if (!dirtyObjects_.erase(&o)) return;
+    for (auto* b : o.behaviours_) {
+        if (!b || !b->dirty_) continue;
+        const std::uint64_t mask = b->dirty_;
+        b->dirty_ = 0;
+        sendDeltas(o, *b, mask);
+    }
+}
+
+void NetworkSession::sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, std::uint64_t mask) {
+    // Each member's delta is encoded once (a list's operation log is consumed by it).
+    std::vector<Bytes> pieces(b.members_.size());
+    std::uint64_t ownerMembers = 0;
+    for (std::size_t i = 0; i < b.members_.size(); ++i) {
+        if (!(mask >> i & 1)) continue;
+        ByteWriter w(pieces[i]);
+        BufferSerializer s(w);
+        b.members_[i]->writeDelta(s);
+        if (w.overflowed()) {
+            error("[Network] Value of " + b.networkTypeName() + " member " + std::to_string(i) + " is too large to send");
+            mask &= ~(std::uint64_t{1} << i);
+        }
+        if (b.members_[i]->permission() == WritePermission::Owner) ownerMembers |= std::uint64_t{1} << i;
+    }
+    auto build = [&](std::uint64_t m) {
+        Bytes out;
+        ByteWriter w(out, SIZE_MAX);
+        w.packed(o.id_);
+        w.packed(b.index_);
+        w.packed(m);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            if (m >> i & 1) w.bytes(pieces[i]);
+        return out;
+    };
+    if (isServer()) {
+        std::optional<Bytes> all, exceptOwner;
+        for (auto& [conn, r] : remotes_) {
+            if (!r.approved) continue;
+            const bool isOwnerClient = r.client == o.owner_;
+            const std::uint64_t m = isOwnerClient ? mask & ~ownerMembers : mask;
+            if (!m) continue;
+            auto& cached = isOwnerClient ? exceptOwner : all;
+            if (!cached) cached = build(m);
+            queue(r, MessageType::Variables, *cached);
+        }
+    } else if (Remote* server = serverRemote()) {
+        const std::uint64_t m = mask & ownerMembers;
+        if (m) queue(*server, MessageType::Variables, build(m));
+    }
+}
+
+void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> payload) {
+    NetworkObjectId id = 0;
+    std::uint64_t behaviour = 0, mask = 0;
+    ByteReader r(payload);
+    id = r.packed();
+    behaviour = r.packed();
+    mask = r.packed();
+    if (r.failed()) return dropped("bad Variables header");
+    auto* o = spawnedObject(id);
+    if (!o) return;  // may have been despawned in the same stream; nothing to apply
+    if (behaviour >= o->behaviours_.size() || !o->behaviours_[behaviour]) return dropped("Variables of unknown behaviour");
+    NetworkBehaviourBase& b = *o->behaviours_[behaviour];
+    if (mask == 0 || (b.members_.size() < 64 && (mask >> b.members_.size()) != 0))
+        return dropped("Variables of unknown members");
+    if (isServer()) {
+        // Only the current owner may send, and only owner-written members; this also drops
+        // updates still in flight from a former owner.
+        if (from.client != o->owner_) {
+            ++stats_.messagesDropped;
+            warn("[Network] Dropped values for object " + idText(id) + " from client " + idText(from.client) +
+                 ", which does not own it");
+            return;
+        }
+        for (std::size_t i = 0; i < b.members_.size(); ++i) {
+            if ((mask >> i & 1) && b.members_[i]->permission() != WritePermission::Owner) {
+                ++stats_.messagesDropped;
+                error("[Network] Refused a write of server member " + std::to_string(i) + " of " +
+                      b.networkTypeName() + " from client " + idText(from.client));
+                return;
+            }
+        }
+    }
+    BufferSerializer s(r);
+    for (std::size_t i = 0; i < b.members_.size() && !r.failed(); ++i)
+        if (mask >> i & 1) b.members_[i]->readPending(s, false);
+    if (r.failed() || !r.atEnd()) {
+        for (auto* m : b.members_) m->dropPending();
+        return dropped("malformed Variables for object " + idText(id));
+    }
+    for (std::size_t i = 0; i < b.members_.size(); ++i)
+        if (mask >> i & 1) b.members_[i]->applyPending(true);
+    if (isServer() && o->spawned_) {
+        // Relay to the other clients at the next tick.
+        b.dirty_ |= mask;
+        dirtyObjects_.insert(o);
+    }
+}
+
+// ---------------------------------------------------------------- remote calls
+
+bool NetworkSession::sendServerRpc(NetworkBehaviourBase& b, const RpcEntry& rpc, const Bytes& args) {
+    NetworkObjectBase& o = *b.object_;
+    if (rpc.desc.requireOwnership && o.owner_ != localId_) {
+        error("[Network] " + rpc.name + " refused: only the owner of object " + idText(o.id_) + " may call it");
+        return false;
+    }
+    if (isServer()) {
+        // A server call made on the host runs here, now, from sender 0.
+        if (!rpc.invoke(args, RpcContext{.sender = kServerClientId})) error("[Network] " + rpc.name + " failed to decode");
+        return true;
+    }
+    Remote* server = serverRemote();
+    if (!server || !clientApproved_) {
+        error("[Network] " + rpc.name + " refused: not connected");
+        return false;
+    }
+    flushObject(o);
+    Bytes payload;
+    ByteWriter w(payload, SIZE_MAX);
+    w.packed(o.id_);
+    w.packed(b.index_);
+    w.u32(rpc.id);
+    w.bytes(args);
+    queue(*server, MessageType::ServerRpc, payload);
+    return true;
+}
+
+bool NetworkSession::sendClientRpc(NetworkBehaviourBase& b, const RpcEntry& rpc, const Bytes& args,
+                                   const ClientRpcTargets& targets) {
+    if (!isServer()) {
+        error("[Network] " + rpc.name + " refused: only the server may call it");
+        return false;
+    }
+    NetworkObjectBase& o = *b.object_;
+    flushObject(o);
+    Bytes payload;
+    ByteWriter w(payload, SIZE_MAX);
+    w.packed(o.id_);
+    w.packed(b.index_);
+    w.u32(rpc.id);
+    w.bytes(args);
+    auto wanted = [&](ClientId c) {
+        return !targets.only || std::find(targets.only->begin(), targets.only->end(), c) != targets.only->end();
+    };
+    for (auto& [conn, r] : remotes_)
+        if (r.approved && wanted(r.client)) queue(r, MessageType::ClientRpc, payload);
+    if (isHost() && wanted(kServerClientId)) rpc.invoke(args, RpcContext{.sender = kServerClientId});
+    return true;
+}
+
+namespace {
+
+struct CallTarget {
+    NetworkObjectBase* object = nullptr;
+    NetworkBehaviourBase* behaviour = nullptr;
+    const RpcEntry* rpc = nullptr;
+    std::span<const std::uint8_t> args;
+    std::string problem;
+};
+
+CallTarget findCall(const NetworkSession& session, std::span<const std::uint8_t> payload, RpcKind kind) {
+    CallTarget t;
+    ByteReader r(payload);
+    const NetworkObjectId id = r.packed();
+    const std::uint64_t behaviour = r.packed();
+    const RpcId rpc = r.u32();
+    if (r.failed()) {
+        t.problem = "truncated call header";
+        return t;
+    }
+    t.args = payload.subspan(r.position());
+    t.object = session.spawnedObject(id);
+    if (!t.object) {
+        t.problem = "call to unknown object " + idText(id);
+        return t;
+    }
+    if (behaviour >= t.object->behaviours().size() || !t.object->behaviours()[behaviour]) {
+        t.problem = "call to unknown behaviour";
+        return t;
+    }
+    t.behaviour = t.object->behaviours()[behaviour];
+    for (auto& e : t.behaviour->rpcs())
+        if (e->id == rpc && e->kind == kind) t.rpc = e.get();
+    if (!t.rpc) t.problem = "unknown call id " + idText(rpc) + " on " + t.behaviour->networkTypeName();
+    return t;
+}
+
+}  // namespace
+
+void NetworkSession::onServerRpc(Remote& from, std::span<const std::uint8_t> payload) {
+    CallTarget t = findCall(*this, payload, RpcKind::Server);
+    if (!t.rpc) return dropped(t.problem);
+    if (t.rpc->desc.requireOwnership && t.object->owner_ != from.client) {
+        ++stats_.messagesDropped;
+        error("[Network] " + t.rpc->name + " from client " + idText(from.client) +
+              " refused: only the owner may call it");
+        return;
+    }
+    if (!t.rpc->invoke(t.args, RpcContext{.sender = from.client})) dropped("malformed arguments of " + t.rpc->name);
+}
+
+void NetworkSession::onClientRpc(std::span<const std::uint8_t> payload) {
+    CallTarget t = findCall(*this, payload, RpcKind::Client);
+    if (!t.rpc) return dropped(t.problem);
+    if (!t.rpc->invoke(t.args, RpcContext{.sender = kServerClientId})) dropped("malformed arguments of " + t.rpc->name);
+}
+
+// ---------------------------------------------------------------- streams
+
+void NetworkSession::queue(Remote& to, MessageType type, const Bytes& payload) {
+    if (!appendMessage(to.stream, type, payload)) {
+        error("[Network] Refused to send an oversize " + std::string(messageTypeName(type)) + " message of " +
+              std::to_string(payload.size()) + " bytes");
+        return;
+    }
+    stats_.payloadBytes += payload.size();
+    stats_.framingBytes += framingBytes(payload.size());
+}
+
+void NetworkSession::queueAll(MessageType type, const Bytes& payload, ClientId except) {
+    for (auto& [conn, r] : remotes_)
+        if (r.approved && r.client != except) queue(r, type, payload);
+}
+
+NetworkSession::Remote* NetworkSession::remoteOf(ClientId client) {
+    for (auto& [conn, r] : remotes_)
+        if (r.approved && r.client == client) return &r;
+    return nullptr;
+}
+
+NetworkSession::Remote* NetworkSession::serverRemote() {
+    if (role_ != NetworkRole::Client || remotes_.empty()) return nullptr;
+    return &remotes_.begin()->second;
+}
+
+}  // namespace net

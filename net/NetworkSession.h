@@ -1,0 +1,228 @@
+#pragma once
+
+// One peer's networking state: role, connections, client ids, the spawned-object table, time
+// synchronisation, and the message protocol. The engine's NetworkManager owns one per World;
+// tests can drive one directly. Nothing here is global, so one process holds many peers.
+//
+// Per frame: receive() (at the network receive phase) handles every transport event; game code
+// then writes values, calls remote calls, spawns; flush() (at the network flush phase) sends
+// variable deltas when a network tick is due, then pushes each connection's ordered stream.
+//
+// All traffic is one reliable ordered stream per connection (channel 0). Before any call,
+// ownership change or despawn of an object, that object's pending deltas enter the stream, so
+// receivers see each object's changes in program order.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/Log.h"
+#include "net/Message.h"
+#include "net/NetworkObjectBase.h"
+#include "net/Transport.h"
+
+namespace net {
+
+enum class NetworkRole : std::uint8_t { None, Server, Host, Client };
+
+struct ApprovalResult {
+    bool approved = true;
+    std::string reason;
+};
+
+struct StartResult {
+    bool ok = false;
+    std::string error;
+    explicit operator bool() const { return ok; }
+};
+
+struct SessionDesc {
+    std::unique_ptr<Transport> transport;
+    // Seconds, monotonic; the peer's own clock (injected in tests).
+    std::function<double()> clock;
+    LogSink log;
+    double tickRate = 30.0;
+    // Client: sent with the connection request, shown to the approval hook.
+    Bytes connectionPayload;
+    // Client: seconds between time-sync requests.
+    double timeSyncInterval = 1.0;
+};
+
+// Creates and destroys objects for spawns that arrive from the server.
+struct SpawnHooks {
+    // Returns the new object (its behaviours in place, woken and enabled), or null to refuse.
+    std::function<NetworkObjectBase*(const SpawnInfo&)> instantiate;
+    // Destroys an object the network created or despawned with destroy = true.
+    std::function<void(NetworkObjectBase&)> destroy;
+};
+
+struct SpawnDesc {
+    ClientId owner = kServerClientId;
+    bool playerObject = false;
+    bool destroyWithScene = true;
+};
+
+class NetworkSession {
+public:
+    explicit NetworkSession(SessionDesc desc);
+    ~NetworkSession();
+    NetworkSession(const NetworkSession&) = delete;
+    NetworkSession& operator=(const NetworkSession&) = delete;
+
+    void setSpawnHooks(SpawnHooks hooks) { hooks_ = std::move(hooks); }
+    void setTransport(std::unique_ptr<Transport> t);
+    Transport* transport() const { return transport_.get(); }
+    const LogSink& log() const { return desc_.log; }
+    void setLog(LogSink log) { desc_.log = std::move(log); }
+
+    // ---- Roles ----
+    StartResult startServer(const Endpoint& listenAt);
+    StartResult startHost(const Endpoint& listenAt);
+    StartResult startClient(const Endpoint& server);
+    // Ends the session; with sendQueued, queued messages are pushed out first. Spawned objects
+    // are despawned locally (their despawn callbacks run; network-created ones are destroyed).
+    void shutdown(bool sendQueued = true);
+
+    NetworkRole role() const { return role_; }
+    bool isServer() const { return role_ == NetworkRole::Server || role_ == NetworkRole::Host; }
+    bool isHost() const { return role_ == NetworkRole::Host; }
+    bool isClient() const { return role_ == NetworkRole::Client || role_ == NetworkRole::Host; }
+    bool isDedicatedServer() const { return role_ == NetworkRole::Server; }
+    bool isListening() const { return role_ != NetworkRole::None && (isServer() || clientApproved_); }
+    bool isConnectedClient() const { return role_ == NetworkRole::Client && clientApproved_; }
+    ClientId localClientId() const { return localId_; }
+    // Server: every connected client id, ascending (the host's 0 included). Client: its own.
+    std::vector<ClientId> connectedClientIds() const;
+
+    // ---- Hooks and notifications ----
+    std::function<ApprovalResult(ClientId, std::span<const std::uint8_t>)> approval;
+    // Server: every client (the host's own 0 when it starts). Client: itself only.
+    CallbackList<ClientId> onClientConnected;
+    CallbackList<ClientId> onClientDisconnected;
+    // Client: the connection attempt ended without approval (refused or unreachable).
+    CallbackList<const std::string&> onConnectionFailed;
+
+    // ---- Frame phases ----
+    void receive();
+    void flush();
+
+    // ---- Time ----
+    double localTime() const { return desc_.clock ? desc_.clock() : 0.0; }
+    // Server: its own clock. Client: smoothed estimate of the server's clock; never goes back.
+    double serverTime() const;
+    float serverTimeFloat() const { return static_cast<float>(serverTime()); }
+    double tickRate() const { return desc_.tickRate; }
+    void setTickRate(double hz);
+
+    // ---- Templates ----
+    void registerTemplate(TemplateId id, std::string name = {});
+    bool isTemplateRegistered(TemplateId id) const { return templates_.contains(id); }
+    const std::map<TemplateId, std::string>& templates() const { return templates_; }
+
+    // ---- Objects (server only; refused with an error log elsewhere) ----
+    bool spawn(NetworkObjectBase& object, SpawnDesc desc = {});
+    bool spawnAsPlayerObject(NetworkObjectBase& object, ClientId client, bool destroyWithScene = true) {
+        return spawn(object, {.owner = client, .playerObject = true, .destroyWithScene = destroyWithScene});
+    }
+    bool despawn(NetworkObjectBase& object, bool destroy = true);
+    bool changeOwnership(NetworkObjectBase& object, ClientId newOwner);
+    bool removeOwnership(NetworkObjectBase& object) { return changeOwnership(object, kServerClientId); }
+
+    NetworkObjectBase* spawnedObject(NetworkObjectId id) const;
+    NetworkObjectBase* resolve(NetworkObjectReference ref) const { return spawnedObject(ref.id); }
+    const std::map<NetworkObjectId, NetworkObjectBase*>& spawnedObjects() const { return spawned_; }
+    // Server: any client's; client: known player objects by owner.
+    NetworkObjectBase* playerObject(ClientId client) const;
+    NetworkObjectBase* localPlayerObject() const { return playerObject(localId_); }
+    const std::map<ClientId, NetworkObjectId>& playerObjects() const { return players_; }
+
+    // Forgets an object that is being destroyed by other means (engine destroy).
+    void objectDestroyed(NetworkObjectBase& object);
+
+    // ---- Used by behaviours ----
+    void markDirty(NetworkBehaviourBase& b, ReplicatedBase& member, bool everyWrite);
+    bool sendServerRpc(NetworkBehaviourBase& b, const RpcEntry& rpc, const Bytes& args);
+    bool sendClientRpc(NetworkBehaviourBase& b, const RpcEntry& rpc, const Bytes& args,
+                       const ClientRpcTargets& targets);
+
+    // Bytes of payload and of framing put into the streams (for measurements).
+    struct Stats {
+        std::uint64_t payloadBytes = 0;
+        std::uint64_t framingBytes = 0;
+        std::uint64_t messagesDropped = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
+private:
+    struct Remote {
+        ConnectionId connection = kInvalidConnection;
+        ClientId client = kInvalidClientId;
+        bool approved = false;
+        Bytes stream{};  // framed messages waiting for the next flush
+    };
+
+    void info(const std::string& t) const { logTo(desc_.log, LogLevel::Info, t); }
+    void warn(const std::string& t) const { logTo(desc_.log, LogLevel::Warning, t); }
+    void error(const std::string& t) const { logTo(desc_.log, LogLevel::Error, t); }
+
+    StartResult startListening(const Endpoint& at, NetworkRole role);
+    void reset();
+    void handleEvent(TransportEvent& e);
+    void handleMessage(Remote& from, MessageType type, std::span<const std::uint8_t> payload);
+    void dropped(const std::string& why);
+
+    // Server side.
+    void onRequest(Remote& from, std::span<const std::uint8_t> payload);
+    void disconnectClient(Remote& r);
+    void onServerRpc(Remote& from, std::span<const std::uint8_t> payload);
+    Bytes encodeSpawn(NetworkObjectBase& o);
+    // Client side.
+    void onApproved(std::span<const std::uint8_t> payload);
+    void onSpawn(std::span<const std::uint8_t> payload);
+    void onDespawn(std::span<const std::uint8_t> payload);
+    void onOwnership(std::span<const std::uint8_t> payload);
+    void onClientRpc(std::span<const std::uint8_t> payload);
+    void onTimeReply(std::span<const std::uint8_t> payload);
+    void sendTimeRequest();
+    // Both.
+    void onVariables(Remote& from, std::span<const std::uint8_t> payload);
+
+    void queue(Remote& to, MessageType type, const Bytes& payload);
+    void queueAll(MessageType type, const Bytes& payload, ClientId except = kInvalidClientId);
+    Remote* remoteOf(ClientId client);
+    Remote* serverRemote();
+    // Puts an object's pending deltas into the streams now.
+    void flushObject(NetworkObjectBase& o);
+    void sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, std::uint64_t mask);
+    void indexBehaviours(NetworkObjectBase& o);
+    void setOwner(NetworkObjectBase& o, ClientId owner);
+    void localDespawn(NetworkObjectBase& o, bool destroy);
+    bool canSendFromHere(const char* what) const;
+
+    SessionDesc desc_;
+    std::unique_ptr<Transport>& transport_ = desc_.transport;
+    SpawnHooks hooks_;
+    NetworkRole role_ = NetworkRole::None;
+    ClientId localId_ = kInvalidClientId;
+    bool clientApproved_ = false;
+    ClientId nextClientId_ = 1;
+    NetworkObjectId nextObjectId_ = 1;
+    std::map<ConnectionId, Remote> remotes_;
+    std::map<TemplateId, std::string> templates_;
+    std::map<NetworkObjectId, NetworkObjectBase*> spawned_;
+    std::set<NetworkObjectBase*> networkCreated_;
+    std::map<ClientId, NetworkObjectId> players_;
+    std::set<NetworkObjectBase*> dirtyObjects_;
+    double nextTick_ = 0;
+    // Client time estimate.
+    std::optional<double> timeOffset_;
+    double nextTimeSync_ = 0;
+    mutable double lastServerTime_ = 0;
+    Stats stats_;
+};
+
+}  // namespace net

@@ -1,0 +1,578 @@
+#include <gtest/gtest.h>
+
+#include "net/LoopbackTransport.h"
+#include "net/NetworkSession.h"
+#include "net/Replicated.h"
+
+namespace {
+
+using namespace net;
+
+constexpr TemplateId kBikeTemplate = 7;
+constexpr double kFrame = 1.0 / 60.0;
+
+struct Item {
+    std::int32_t id = 0;
+    float price = 0;
+    void serialize(BufferSerializer& s) {
+        s.serialize(id);
+        s.serialize(price);
+    }
+    bool operator==(const Item&) const = default;
+};
+
+struct Recorder {
+    std::vector<std::string> lines;
+    void add(std::string s) { lines.push_back(std::move(s)); }
+    bool has(std::string_view part) const {
+        for (auto& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+class Bike : public NetworkBehaviourBase {
+public:
+    explicit Bike(Recorder& rec) : rec_(rec) {
+        netLean.onChanged.add([this](float a, float b) { rec_.add("lean " + fmt(a) + "->" + fmt(b)); });
+        networkHealth.onChanged.add(
+            [this](std::int32_t a, std::int32_t b) { rec_.add("health " + std::to_string(a) + "->" + std::to_string(b)); });
+        items.onListChanged.add([this](const ListEvent<Item>& e) {
+            rec_.add("list " + std::to_string(static_cast<int>(e.type)) + "@" + std::to_string(e.index) + "=" +
+                     std::to_string(e.value.id));
+        });
+    }
+    std::string networkTypeName() const override { return "Bike"; }
+    void onNetworkSpawn() override { rec_.add("spawn health=" + std::to_string(networkHealth.value())); }
+    void onNetworkDespawn() override { rec_.add("despawn"); }
+    void onGainedOwnership() override { rec_.add("gained"); }
+    void onLostOwnership() override { rec_.add("lost"); }
+    void onOwnershipChanged(ClientId a, ClientId b) override {
+        rec_.add("owner " + std::to_string(a) + "->" + std::to_string(b));
+    }
+    static std::string fmt(float f) { return std::to_string(static_cast<int>(f)); }
+
+    Recorder& rec_;
+    Replicated<float> netLean{*this, 0.0f, {.write = WritePermission::Owner}};
+    Replicated<std::int32_t> networkHealth{*this, 100};
+    Replicated<FixedText64> netName{*this};
+    ReplicatedList<Item> items{*this};
+    ServerRpc<std::int32_t> hitServerRpc{*this, "Bike.HitServerRpc", {.requireOwnership = true},
+                                         [this](const RpcContext& c, std::int32_t dmg) {
+                                             rec_.add("hit " + std::to_string(dmg) + " from " + std::to_string(c.sender));
+                                         }};
+    ServerRpc<> hornServerRpc{*this, "Bike.HornServerRpc", {.requireOwnership = false},
+                              [this](const RpcContext& c) { rec_.add("horn from " + std::to_string(c.sender)); }};
+    ClientRpc<std::string> sayClientRpc{*this, "Bike.SayClientRpc",
+                                        [this](const RpcContext&, std::string t) { rec_.add("say " + t); }};
+    ServerRpc<std::uint64_t> spawnPlayerServerRpc{
+        *this, "PlayerSpawner.SpawnPlayerServerRpc", {},
+        [this](const RpcContext& c, std::uint64_t p) { rec_.add("spawnplayer " + std::to_string(p) + " from " + std::to_string(c.sender)); },
+        3411413528u};
+};
+
+struct TestObject : NetworkObjectBase {
+    TestObject(Recorder& rec) : NetworkObjectBase(kBikeTemplate), bike(rec) { addBehaviour(bike); }
+    Bike bike;
+};
+
+struct Peer {
+    std::unique_ptr<NetworkSession> session;
+    Recorder rec;
+    std::vector<std::unique_ptr<TestObject>> objects;
+    std::vector<ClientId> connected, disconnected;
+
+    TestObject* find(NetworkObjectId id) {
+        return static_cast<TestObject*>(session->spawnedObject(id));
+    }
+};
+
+class HostAndClients : public testing::Test {
+protected:
+    LoopbackNetwork network{LoopbackDesc{.link = {.latency = 0.02}}};
+    Peer host, c1, c2;
+
+    void SetUp() override {
+        for (Peer* p : {&host, &c1, &c2}) makeSession(*p);
+        ASSERT_TRUE(host.session->startHost({.address = "host", .port = 1}));
+    }
+
+    void makeSession(Peer& p) {
+        p.session = std::make_unique<NetworkSession>(SessionDesc{
+            .transport = network.createTransport(),
+            .clock = [this] { return network.time(); },
+            .log = [&p](LogLevel, std::string_view t) { p.rec.add(std::string(t)); },
+        });
+        p.session->registerTemplate(kBikeTemplate, "Bike");
+        p.session->setSpawnHooks({
+            .instantiate = [&p](const SpawnInfo&) -> NetworkObjectBase* {
+                p.objects.push_back(std::make_unique<TestObject>(p.rec));
+                return p.objects.back().get();
+            },
+            .destroy = [&p](NetworkObjectBase& o) {
+                std::erase_if(p.objects, [&](auto& u) { return u.get() == &o; });
+            },
+        });
+        p.session->onClientConnected.add([&p](ClientId id) { p.connected.push_back(id); });
+        p.session->onClientDisconnected.add([&p](ClientId id) { p.disconnected.push_back(id); });
+    }
+
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            for (Peer* p : {&host, &c1, &c2}) p->session->receive();
+            for (Peer* p : {&host, &c1, &c2}) p->session->flush();
+            network.advance(kFrame);
+        }
+    }
+
+    void connect(Peer& p) {
+        ASSERT_TRUE(p.session->startClient({.address = "host", .port = 1}));
+        step(12);
+        ASSERT_NE(p.session->localClientId(), kInvalidClientId);
+    }
+
+    TestObject& hostSpawn(SpawnDesc desc = {}) {
+        host.objects.push_back(std::make_unique<TestObject>(host.rec));
+        TestObject& o = *host.objects.back();
+        o.bindSession(host.session.get());
+        EXPECT_TRUE(host.session->spawn(o, desc));
+        return o;
+    }
+};
+
+TEST_F(HostAndClients, RolesIdsAndConnectionCallbacks) {
+    EXPECT_EQ(c1.session->localClientId(), kInvalidClientId);
+    EXPECT_TRUE(host.session->isHost());
+    EXPECT_TRUE(host.session->isServer() && host.session->isClient());
+    connect(c1);
+    connect(c2);
+    EXPECT_EQ(c1.session->localClientId(), 1u);
+    EXPECT_EQ(c2.session->localClientId(), 2u);
+    EXPECT_EQ(host.session->connectedClientIds(), (std::vector<ClientId>{0, 1, 2}));
+    EXPECT_EQ(host.connected, (std::vector<ClientId>{0, 1, 2}));
+    EXPECT_EQ(c1.connected, (std::vector<ClientId>{1}));  // only itself
+    EXPECT_TRUE(c1.session->isClient() && !c1.session->isServer());
+    // Server time on the clients tracks the host's clock.
+    step(120);
+    EXPECT_NEAR(c1.session->serverTime(), host.session->serverTime(), 0.03);
+    const double before = c2.session->serverTime();
+    step(1);
+    EXPECT_GT(c2.session->serverTime(), before);
+
+    // A second start is refused and says why.
+    auto again = c1.session->startClient({.address = "host", .port = 1});
+    EXPECT_FALSE(again.ok);
+    EXPECT_FALSE(again.error.empty());
+
+    c2.session->shutdown();
+    step(5);
+    EXPECT_EQ(host.disconnected, (std::vector<ClientId>{2}));
+    EXPECT_EQ(host.session->connectedClientIds(), (std::vector<ClientId>{0, 1}));
+    EXPECT_EQ(c2.session->localClientId(), kInvalidClientId);
+}
+
+TEST_F(HostAndClients, ApprovalHookRefusesWithReason) {
+    host.session->approval = [](ClientId, std::span<const std::uint8_t> payload) {
+        return ApprovalResult{.approved = !payload.empty() && payload[0] == 42, .reason = "versao errada"};
+    };
+    std::string failure;
+    c1.session->onConnectionFailed.add([&](const std::string& why) { failure = why; });
+    ASSERT_TRUE(c1.session->startClient({.address = "host", .port = 1}));
+    step(12);
+    EXPECT_EQ(failure, "versao errada");
+    EXPECT_EQ(c1.session->localClientId(), kInvalidClientId);
+    EXPECT_EQ(host.session->connectedClientIds(), (std::vector<ClientId>{0}));
+}
+
+TEST_F(HostAndClients, LateJoinerGetsCurrentValuesWithoutNotifications) {
+    connect(c1);
+    host.objects.push_back(std::make_unique<TestObject>(host.rec));
+    TestObject& o = *host.objects.back();
+    o.bike.networkHealth = 80;  // before spawn: the initial value
+    o.bike.netName = "Jogador";
+    o.bike.items.add({1, 2.5f});
+    o.bindSession(host.session.get());
+    ASSERT_TRUE(host.session->spawn(o));
+    o.bike.networkHealth = 70;
+    o.bike.items.add({2, 1.0f});
+    step(6);
+    connect(c2);
+    step(3);
+    for (Peer* p : {&c1, &c2}) {
+        TestObject* copy = p->find(o.networkObjectId());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->bike.networkHealth.value(), 70);
+        EXPECT_EQ(copy->bike.netName.value().str(), "Jogador");
+        EXPECT_EQ(copy->bike.items.items(), (std::vector<Item>{{1, 2.5f}, {2, 1.0f}}));
+    }
+    EXPECT_TRUE(c2.rec.has("spawn health=70"));  // spawn callback after the values
+    EXPECT_FALSE(c2.rec.has("health "));        // no notification for join values
+    EXPECT_FALSE(c2.rec.has("list "));
+    EXPECT_TRUE(c1.rec.has("spawn health=80"));
+    EXPECT_TRUE(c1.rec.has("health 80->70"));
+}
+
+TEST_F(HostAndClients, ServerWritesNotifyEveryPeerAndEqualWritesAreSuppressed) {
+    connect(c1);
+    connect(c2);
+    TestObject& o = hostSpawn();
+    step(4);
+    host.rec.lines.clear();
+    o.bike.networkHealth = 50;
+    EXPECT_TRUE(host.rec.has("health 100->50"));  // synchronous on the writer
+    o.bike.networkHealth = 40;                    // same tick: only the latest travels
+    step(4);
+    for (Peer* p : {&c1, &c2}) {
+        EXPECT_EQ(p->find(o.networkObjectId())->bike.networkHealth.value(), 40);
+        EXPECT_TRUE(p->rec.has("health 100->40"));
+        EXPECT_FALSE(p->rec.has("health 100->50"));
+    }
+    const auto bytes = host.session->stats().payloadBytes;
+    o.bike.networkHealth = 40;
+    step(4);
+    EXPECT_EQ(host.session->stats().payloadBytes, bytes);  // an equal write sends nothing
+}
+
+TEST_F(HostAndClients, OwnerWritesAndRefusedWrites) {
+    connect(c1);
+    connect(c2);
+    TestObject& o = hostSpawn({.owner = 1});
+    step(4);
+    Bike& mine = c1.find(o.networkObjectId())->bike;
+    Bike& theirs = c2.find(o.networkObjectId())->bike;
+    EXPECT_TRUE(mine.isOwner());
+    EXPECT_FALSE(theirs.isOwner());
+    EXPECT_TRUE(mine.netLean.set(30.0f));
+    EXPECT_TRUE(c1.rec.has("lean 0->30"));
+    step(6);
+    EXPECT_EQ(o.bike.netLean.value(), 30.0f);
+    EXPECT_EQ(theirs.netLean.value(), 30.0f);
+
+    // Non-owner and non-server writes: refused with an error, nothing changes.
+    EXPECT_FALSE(theirs.netLean.set(5.0f));
+    EXPECT_TRUE(c2.rec.has("only the owner may write it"));
+    EXPECT_FALSE(mine.networkHealth.set(1));
+    EXPECT_TRUE(c1.rec.has("only the server may write it"));
+    EXPECT_FALSE(o.bike.netLean.set(9.0f));  // the host is not the owner either
+    step(6);
+    EXPECT_EQ(o.bike.netLean.value(), 30.0f);
+    EXPECT_EQ(o.bike.networkHealth.value(), 100);
+    EXPECT_EQ(mine.netLean.value(), 30.0f);
+}
+
+TEST_F(HostAndClients, OwnershipHandOverDropsStaleWritesFromTheFormerOwner) {
+    connect(c1);
+    connect(c2);
+    TestObject& o = hostSpawn({.owner = 1});
+    step(4);
+    Bike& b1 = c1.find(o.networkObjectId())->bike;
+    Bike& b2 = c2.find(o.networkObjectId())->bike;
+    b1.netLean = 10.0f;
+    c1.session->flush();  // in flight to the server
+    ASSERT_TRUE(host.session->changeOwnership(o, 2));
+    EXPECT_TRUE(host.rec.has("owner 1->2"));
+    step(6);
+    EXPECT_EQ(o.bike.netLean.value(), 0.0f);  // the stale update was dropped
+    EXPECT_TRUE(host.rec.has("does not own it"));
+    EXPECT_TRUE(c1.rec.has("lost"));
+    EXPECT_TRUE(c2.rec.has("gained"));
+    EXPECT_TRUE(c2.rec.has("owner 1->2"));
+    EXPECT_FALSE(b1.isOwner());
+    EXPECT_TRUE(b2.isOwner());
+    EXPECT_TRUE(b2.netLean.set(20.0f));
+    step(6);
+    EXPECT_EQ(o.bike.netLean.value(), 20.0f);
+    EXPECT_EQ(b1.netLean.value(), 20.0f);
+
+    ASSERT_TRUE(host.session->removeOwnership(o));
+    step(4);
+    EXPECT_TRUE(o.bike.isOwner());
+    EXPECT_FALSE(b2.isOwner());
+}
+
+TEST_F(HostAndClients, RemoteCallsCarryTheTransportSenderAndTheirPermission) {
+    connect(c1);
+    connect(c2);
+    TestObject& o = hostSpawn({.owner = 1});
+    step(4);
+    Bike& b1 = c1.find(o.networkObjectId())->bike;
+    Bike& b2 = c2.find(o.networkObjectId())->bike;
+    EXPECT_TRUE(b1.hitServerRpc(12));
+    EXPECT_FALSE(b2.hitServerRpc(99));  // not the owner: refused before sending
+    EXPECT_TRUE(c2.rec.has("only the owner of object"));
+    EXPECT_TRUE(b2.hornServerRpc());
+    EXPECT_TRUE(b1.spawnPlayerServerRpc(5));
+    step(4);
+    EXPECT_TRUE(host.rec.has("hit 12 from 1"));
+    EXPECT_FALSE(host.rec.has("hit 99"));
+    EXPECT_TRUE(host.rec.has("horn from 2"));
+    EXPECT_TRUE(host.rec.has("spawnplayer 5 from 1"));
+    EXPECT_EQ(b1.spawnPlayerServerRpc.id(), 3411413528u);
+    EXPECT_EQ(b1.hornServerRpc.id(), fnv1a32("Bike.HornServerRpc"));
+
+    // The host's own server call runs at once, from sender 0; its call to all clients runs at
+    // once locally too.
+    EXPECT_FALSE(o.bike.hitServerRpc(1));  // the host does not own it
+    EXPECT_TRUE(o.bike.hornServerRpc());
+    EXPECT_TRUE(host.rec.has("horn from 0"));
+    EXPECT_TRUE(o.bike.sayClientRpc("oi"));
+    EXPECT_TRUE(host.rec.has("say oi"));
+    EXPECT_TRUE(o.bike.sayClientRpc.send({.only = std::vector<ClientId>{2}}, "so dois"));
+    step(4);
+    EXPECT_TRUE(c1.rec.has("say oi"));
+    EXPECT_FALSE(c1.rec.has("say so dois"));
+    EXPECT_TRUE(c2.rec.has("say so dois"));
+    EXPECT_FALSE(host.rec.has("say so dois"));
+    EXPECT_FALSE(b1.sayClientRpc("x"));  // clients cannot call client calls
+}
+
+TEST_F(HostAndClients, CallsAndValuesArriveInProgramOrder) {
+    connect(c1);
+    TestObject& o = hostSpawn();
+    step(4);
+    o.bike.networkHealth = 5;
+    o.bike.sayClientRpc("a");  // the object's pending delta enters the stream first
+    o.bike.networkHealth = 6;
+    step(4);
+    auto at = [&](std::string_view s) {
+        return std::find(c1.rec.lines.begin(), c1.rec.lines.end(), s) - c1.rec.lines.begin();
+    };
+    EXPECT_LT(at("health 100->5"), at("say a"));
+    EXPECT_LT(at("say a"), at("health 5->6"));
+    EXPECT_LT(at("health 5->6"), static_cast<std::ptrdiff_t>(c1.rec.lines.size()));
+}
+
+TEST_F(HostAndClients, ListOperationsArriveInOrder) {
+    connect(c1);
+    TestObject& o = hostSpawn();
+    step(4);
+    auto& l = o.bike.items;
+    l.add({1, 0});
+    l.add({2, 0});
+    l.insert(0, {3, 0});
+    l.set(1, {4, 0});
+    l.remove({2, 0});
+    l.removeAt(0);
+    EXPECT_FALSE(l.removeAt(5));
+    step(4);
+    Bike& copy = c1.find(o.networkObjectId())->bike;
+    EXPECT_EQ(copy.items.items(), l.items());
+    std::vector<std::string> events;
+    for (auto& line : c1.rec.lines)
+        if (line.rfind("list ", 0) == 0) events.push_back(line);
+    const std::vector<std::string> expected = {"list 0@0=1", "list 0@1=2", "list 1@0=3",
+                                               "list 4@1=4", "list 2@2=2", "list 3@0=3"};
+    EXPECT_EQ(events, expected);
+    l.clear();
+    l.assign({{9, 1}, {8, 2}});
+    step(4);
+    EXPECT_EQ(copy.items.items(), l.items());
+    EXPECT_TRUE(c1.rec.has("list 5@-1=0"));
+    EXPECT_TRUE(c1.rec.has("list 6@-1=0"));
+    EXPECT_FALSE(copy.items.add({1, 1}));  // server-written
+}
+
+TEST_F(HostAndClients, DisconnectDespawnsThePlayerObjectAndReturnsTheRest) {
+    connect(c1);
+    connect(c2);
+    TestObject& player = hostSpawn({.owner = 1, .playerObject = true});
+    TestObject& vehicle = hostSpawn({.owner = 1});
+    step(4);
+    EXPECT_EQ(host.session->playerObject(1), &player);
+    EXPECT_NE(c2.session->playerObject(1), nullptr);
+    EXPECT_EQ(c1.session->localPlayerObject()->networkObjectId(), player.networkObjectId());
+    const NetworkObjectId playerId = player.networkObjectId();
+    const NetworkObjectId vehicleId = vehicle.networkObjectId();
+    c1.session->shutdown();
+    step(6);
+    EXPECT_EQ(host.session->spawnedObject(playerId), nullptr);
+    EXPECT_EQ(c2.session->spawnedObject(playerId), nullptr);
+    ASSERT_NE(host.session->spawnedObject(vehicleId), nullptr);
+    EXPECT_EQ(host.session->spawnedObject(vehicleId)->ownerClientId(), 0u);
+    EXPECT_EQ(c2.find(vehicleId)->ownerClientId(), 0u);
+    EXPECT_TRUE(c2.rec.has("owner 1->0"));
+    EXPECT_TRUE(c1.objects.empty());  // network-made copies are destroyed on shutdown
+}
+
+TEST_F(HostAndClients, NeverSpawnedObjectsAreLocalAndUnowned) {
+    connect(c1);
+    TestObject local(c1.rec);
+    local.bindSession(c1.session.get());
+    EXPECT_FALSE(local.bike.isSpawned());
+    EXPECT_FALSE(local.bike.isOwner());
+    EXPECT_EQ(local.bike.ownerClientId(), 0u);
+    EXPECT_TRUE(local.bike.isClient());
+    EXPECT_FALSE(local.bike.isServer());
+    EXPECT_TRUE(local.bike.networkHealth.set(3));  // local write
+    EXPECT_EQ(local.bike.networkHealth.value(), 3);
+    EXPECT_FALSE(local.bike.hornServerRpc());
+    // Spawning is for the server only; an unregistered template is refused.
+    EXPECT_FALSE(c1.session->spawn(local));
+    TestObject stray(host.rec);
+    stray.setTemplateId(999);
+    EXPECT_FALSE(host.session->spawn(stray));
+    EXPECT_TRUE(host.rec.has("is not registered"));
+}
+
+TEST_F(HostAndClients, DespawnWithAndWithoutDestroy) {
+    connect(c1);
+    TestObject& a = hostSpawn();
+    TestObject& b = hostSpawn();
+    step(4);
+    ASSERT_EQ(c1.objects.size(), 2u);
+    const NetworkObjectId bid = b.networkObjectId();
+    ASSERT_TRUE(host.session->despawn(a, false));
+    EXPECT_FALSE(a.isSpawned());
+    ASSERT_TRUE(host.session->despawn(b, true));
+    step(4);
+    EXPECT_EQ(c1.session->spawnedObject(bid), nullptr);
+    ASSERT_EQ(c1.objects.size(), 1u);  // the copy of `a` stays as a local object
+    EXPECT_FALSE(c1.objects[0]->isSpawned());
+    EXPECT_TRUE(c1.rec.has("despawn"));
+}
+
+// A raw peer that speaks the wire protocol directly, to send what a proper client never would.
+class RawClient {
+public:
+    RawClient(LoopbackNetwork& n) : t_(n.createTransport()) {}
+    void connect(HostAndClients& f, std::function<void()> step) {
+        std::string err;
+        t_->connect({.address = "host", .port = 1}, err);
+        step();
+        step();
+        TransportEvent e;
+        while (t_->poll(e))
+            if (e.type == TransportEventType::Connect) conn_ = e.connection;
+        Bytes req;
+        ByteWriter(req).u32(0);  // empty approval payload
+        sendMessage(MessageType::ConnectionRequest, req);
+        for (int i = 0; i < 5; ++i) step();
+        while (t_->poll(e)) {
+        }
+        (void)f;
+    }
+    void sendMessage(MessageType type, const Bytes& payload) {
+        Bytes packet;
+        appendMessage(packet, type, payload);
+        sendRaw(packet);
+    }
+    void sendRaw(const Bytes& packet) {
+        t_->send(conn_, 0, packet, Delivery::Reliable);
+        t_->flush();
+    }
+
+private:
+    std::unique_ptr<LoopbackTransport> t_;
+    ConnectionId conn_ = kInvalidConnection;
+};
+
+Bytes rpcPayload(NetworkObjectId id, std::uint64_t behaviour, RpcId rpc, const Bytes& args) {
+    Bytes out;
+    ByteWriter w(out);
+    w.packed(id);
+    w.packed(behaviour);
+    w.u32(rpc);
+    w.bytes(args);
+    return out;
+}
+
+TEST_F(HostAndClients, ServerRefusesForgedAndMalformedInput) {
+    connect(c1);
+    TestObject& o = hostSpawn({.owner = 1});
+    step(4);
+    RawClient rogue(network);  // becomes client 2
+    rogue.connect(*this, [this] { step(); });
+    ASSERT_EQ(host.session->connectedClientIds().size(), 3u);
+    const NetworkObjectId id = o.networkObjectId();
+    Bytes dmg;
+    ByteWriter(dmg).packedSigned(50);
+
+    struct Case {
+        const char* what;
+        MessageType type;
+        Bytes payload;
+        const char* expectLog;
+    };
+    Bytes leanDelta;  // owner member 0 = 777.0f
+    {
+        ByteWriter w(leanDelta);
+        w.packed(id);
+        w.packed(0);
+        w.packed(1);
+        w.f32(777.0f);
+    }
+    Bytes healthDelta;  // server member 1 from a client
+    {
+        ByteWriter w(healthDelta);
+        w.packed(id);
+        w.packed(0);
+        w.packed(2);
+        w.packedSigned(1);
+    }
+    const Case cases[] = {
+        {"owner-only call from a non-owner", MessageType::ServerRpc,
+         rpcPayload(id, 0, fnv1a32("Bike.HitServerRpc"), dmg), "refused: only the owner may call it"},
+        {"unknown call id", MessageType::ServerRpc, rpcPayload(id, 0, 12345, {}), "unknown call id"},
+        {"client call sent to the server", MessageType::ServerRpc, rpcPayload(id, 0, fnv1a32("Bike.SayClientRpc"), {}),
+         "unknown call id"},
+        {"unknown object", MessageType::ServerRpc, rpcPayload(999, 0, fnv1a32("Bike.HornServerRpc"), {}),
+         "unknown object"},
+        {"unknown behaviour", MessageType::ServerRpc, rpcPayload(id, 4, fnv1a32("Bike.HornServerRpc"), {}),
+         "unknown behaviour"},
+        {"trailing argument bytes", MessageType::ServerRpc, rpcPayload(id, 0, fnv1a32("Bike.HornServerRpc"), {1}),
+         "malformed arguments"},
+        {"truncated call header", MessageType::ServerRpc, Bytes{0x11}, "truncated call header"},
+        {"values of an object it does not own", MessageType::Variables, leanDelta, "does not own it"},
+        {"a spawn sent to the server", MessageType::Spawn, Bytes{1, 2, 3}, "is not accepted"},
+    };
+    for (const auto& c : cases) {
+        host.rec.lines.clear();
+        rogue.sendMessage(c.type, c.payload);
+        step(3);
+        EXPECT_TRUE(host.rec.has(c.expectLog)) << c.what;
+    }
+    EXPECT_FALSE(host.rec.has("hit 50"));
+    EXPECT_EQ(o.bike.netLean.value(), 0.0f);
+
+    // A hand-crafted packet cut mid-frame, and one claiming a huge length.
+    host.rec.lines.clear();
+    Bytes cut;
+    appendMessage(cut, MessageType::ServerRpc, rpcPayload(id, 0, fnv1a32("Bike.HornServerRpc"), {}));
+    cut.pop_back();
+    rogue.sendRaw(cut);
+    Bytes huge = {static_cast<std::uint8_t>(MessageType::ServerRpc), 0x09, 0, 0, 0, 0, 0, 0, 0, 0x10};
+    rogue.sendRaw(huge);
+    step(3);
+    EXPECT_TRUE(host.rec.has("truncated"));
+    EXPECT_FALSE(host.rec.has("horn from 2"));
+
+    // Fuzz: random mutations of valid messages never crash and never change state silently.
+    std::uint64_t seed = 99;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(seed >> 33);
+    };
+    const Bytes seeds[] = {leanDelta, healthDelta, rpcPayload(id, 0, fnv1a32("Bike.HornServerRpc"), {})};
+    for (int i = 0; i < 300; ++i) {
+        Bytes p = seeds[next() % 3];
+        p[next() % p.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        if (next() % 2) p.resize(next() % (p.size() + 1));
+        rogue.sendMessage(static_cast<MessageType>(1 + next() % kLastMessageType), p);
+        if (i % 20 == 0) step();
+    }
+    step(3);
+    EXPECT_EQ(o.bike.networkHealth.value(), 100);
+    EXPECT_EQ(o.bike.netLean.value(), 0.0f);
+}
+
+TEST(RpcRegistration, CollidingIdsWithinAClassAreRefused) {
+    struct Twin : NetworkBehaviourBase {
+        ServerRpc<> a{*this, "Twin.A", {}, [](const RpcContext&) {}, 77};
+        ServerRpc<> b{*this, "Twin.B", {}, [](const RpcContext&) {}, 77};
+    } twin;
+    ASSERT_EQ(twin.registrationErrors().size(), 1u);
+    EXPECT_NE(twin.registrationErrors()[0].find("collides"), std::string::npos);
+    EXPECT_EQ(twin.rpcs().size(), 1u);
+}
+
+}  // namespace
