@@ -538,8 +538,9 @@ void Animator::sampleState(int layer, const Playback& p, HumanPose& pose, Vec3& 
     for (size_t c = 0; c < m.children.size(); ++c) {
         if (w[c] <= 0.0f) continue;
         const AnimationClip& clip = *m.children[c].clip;
+        const bool reversed = m.children[c].timeScale < 0.0f;
         childPose_ = base;
-        clip.sample(clip.localTime(p.time), childPose_, bind);
+        clip.sample(clip.localTime(reversed ? -p.time : p.time), childPose_, bind);
         for (int b = 0; b < kHumanBoneCount; ++b) {
             auto i = static_cast<size_t>(b);
             pos[i] += childPose_[i].position * w[c];
@@ -549,7 +550,13 @@ void Animator::sampleState(int layer, const Playback& p, HumanPose& pose, Vec3& 
         }
         Vec3 dp;
         float dy;
-        clip.rootDelta(p.prevTime, p.time, dp, dy);
+        if (reversed) {
+            clip.rootDelta(-p.time, -p.prevTime, dp, dy);
+            dp = -dp;
+            dy = -dy;
+        } else {
+            clip.rootDelta(p.prevTime, p.time, dp, dy);
+        }
         rootDp += dp * w[c];
         rootYaw += dy * w[c];
     }
