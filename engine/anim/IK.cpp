@@ -55,7 +55,8 @@ void solveTwoBoneIK(Transform& root, Transform& mid, Transform& tip, const TwoBo
         Vec3 axis = glm::cross(ab, bc);
         if (glm::dot(axis, axis) < kEps * kEps && goal.hint) axis = glm::cross(*goal.hint - a, bc);
         if (glm::dot(axis, axis) < kEps * kEps) axis = glm::cross(at, bc);
-        if (glm::dot(axis, axis) < kEps * kEps) axis = Vec3(1.0f, 0.0f, 0.0f);
+        if (glm::dot(axis, axis) < kEps * kEps) axis = glm::cross(ab, Vec3(0.0f, 1.0f, 0.0f));
+        if (glm::dot(axis, axis) < kEps * kEps) axis = glm::cross(ab, Vec3(1.0f, 0.0f, 0.0f));
         axis = glm::normalize(axis);
         // Opening the mid joint from oldAngle to newAngle: rotate mid about the bend axis.
         const float half = 0.5f * (oldAngle - newAngle);

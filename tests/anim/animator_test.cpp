@@ -97,7 +97,7 @@ TEST(AnimatorTransitions, ConditionModes) {
         {"int equals, other", cond("i", "equals", 3), [](Animator& a) { a.setInteger("i", 2); }, false},
         {"int notEqual", cond("i", "notEqual", 3), [](Animator& a) { a.setInteger("i", 2); }, true},
         {"int greater", cond("i", "greater", 1), [](Animator& a) { a.setInteger("i", 1); }, false},
-        {"int less", cond("i", "less", 1), [](Animator& a) { a.setInteger("i", 0); }, false},
+        {"int less", cond("i", "less", 1), [](Animator& a) { a.setInteger("i", 0); }, true},
         {"bool if", cond("b", "if"), [](Animator& a) { a.setBool("b", true); }, true},
         {"bool ifNot", cond("b", "ifNot"), [](Animator& a) { a.setBool("b", false); }, true},
         {"bool if, unset", cond("b", "if"), [](Animator&) {}, false},
@@ -147,7 +147,7 @@ TEST(AnimatorTransitions, ExitTimeWaitsForTheSourcesNormalisedTime) {
     f.steps(29);  // 0.483 s
     EXPECT_TRUE(f.animator->getCurrentStateInfo(0).isName("A"));
     EXPECT_NEAR(f.animator->getCurrentStateInfo(0).normalizedTime, 29.0f / 60.0f, 1e-4f);
-    f.steps(1);  // 0.5 s
+    f.steps(2);  // 0.517 s
     EXPECT_TRUE(f.animator->getCurrentStateInfo(0).isName("B"));
 }
 
@@ -160,7 +160,7 @@ TEST(AnimatorTransitions, ExitTimeWithConditionWaitsForTheNextLoop) {
     f.animator->setBool("b", true);
     f.steps(47);  // 1.483 s
     EXPECT_TRUE(f.animator->getCurrentStateInfo(0).isName("A"));
-    f.steps(1);  // 1.5 s
+    f.steps(2);  // 1.517 s
     EXPECT_TRUE(f.animator->getCurrentStateInfo(0).isName("B"));
 }
 

@@ -131,7 +131,7 @@ TEST(TwoBoneIK, WeightsAndTipRotation) {
     solveTwoBoneIK(*c.root, *c.mid, *c.tip,
                    {.targetPosition = target, .targetRotation = rot, .positionWeight = 0.5f, .rotationWeight = 1.0f});
     EXPECT_LT(glm::distance(c.tip->position(), glm::mix(start, target, 0.5f)), 1e-3f);
-    EXPECT_TRUE(quat::approxEqual(c.tip->rotation(), rot, 0.01f));
+    EXPECT_TRUE(quat::approxEqual(c.tip->rotation(), rot)) << quat::angle(c.tip->rotation(), rot);
 
     Chain z;
     const Vec3 before = z.tip->position();
