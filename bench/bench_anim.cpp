@@ -27,11 +27,14 @@ struct HandGoal : Component, AnimatorIKReceiver {
 static void BM_Animate64Humanoids(benchmark::State& state) {
     TypeRegistry reg;
     registerAnimTypes(reg);
-    World w({.registry = &reg, .contentDir = std::filesystem::path(__FILE__).parent_path().parent_path() / "content", .echoLog = false});
+    World w({.registry = &reg,
+             .contentDir = std::filesystem::path(__FILE__).parent_path().parent_path() / "content",
+             .echoLog = false});
     w.addSystem<AnimationSystem>(w);
     for (int i = 0; i < 64; ++i) {
         GameObject& go = w.createObject("Humanoid");
-        go.transform().setPosition({static_cast<float>(i % 8) * 2.0f, 0.0f, static_cast<float>(i / 8) * 2.0f});
+        go.transform().setPosition(
+            {static_cast<float>(i % 8) * 2.0f, 0.0f, static_cast<float>(i / 8) * 2.0f});
         auto& rig = go.addComponent<HumanoidRig>();
         go.addComponent<HandGoal>();
         auto& a = go.addComponent<Animator>();

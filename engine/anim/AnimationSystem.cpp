@@ -10,8 +10,8 @@ namespace engine::anim {
 bool AnimationLibrary::validName(std::string_view name) {
     if (name.empty() || name.size() > 64) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == ' ';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == ' ';
     });
 }
 
@@ -55,7 +55,8 @@ ClipPtr AnimationLibrary::addClip(AnimationClip c) {
 }
 
 ControllerPtr AnimationLibrary::addController(const nlohmann::json& data, std::string* error) {
-    auto c = AnimatorController::fromJson(data, [this](std::string_view n) { return clip(n); }, error);
+    auto c = AnimatorController::fromJson(
+        data, [this](std::string_view n) { return clip(n); }, error);
     if (!c) return nullptr;
     auto p = std::make_shared<const AnimatorController>(std::move(*c));
     controllers_[p->name] = p;
@@ -82,7 +83,8 @@ ControllerPtr AnimationLibrary::controller(std::string_view name) {
 }
 
 AnimationSystem::AnimationSystem(World& world)
-    : library_(world.contentDir().empty() ? std::filesystem::path() : world.contentDir() / "anim", &world.log()) {}
+    : library_(world.contentDir().empty() ? std::filesystem::path() : world.contentDir() / "anim",
+               &world.log()) {}
 
 void AnimationSystem::registerBehaviour(std::string type, BehaviourFactory factory) {
     behaviours_[std::move(type)] = std::move(factory);
@@ -112,15 +114,21 @@ void AnimationSystem::run(World& world, bool fixedStep, float dt) {
         const bool physics = a->updateMode == AnimatorUpdateMode::AnimatePhysics;
         if (physics != fixedStep) continue;
         float step = dt;
-        if (!fixedStep && a->updateMode == AnimatorUpdateMode::UnscaledTime) step = world.time().unscaledDeltaTime;
+        if (!fixedStep && a->updateMode == AnimatorUpdateMode::UnscaledTime)
+            step = world.time().unscaledDeltaTime;
         a->advance(step);
     }
-    animators_.erase(std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),
-                     animators_.end());
+    animators_.erase(
+        std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),
+        animators_.end());
 }
 
-void AnimationSystem::onAnimate(World& world, float dt) { run(world, false, dt); }
-void AnimationSystem::onAnimateFixed(World& world, float dt) { run(world, true, dt); }
+void AnimationSystem::onAnimate(World& world, float dt) {
+    run(world, false, dt);
+}
+void AnimationSystem::onAnimateFixed(World& world, float dt) {
+    run(world, true, dt);
+}
 
 void registerAnimTypes(TypeRegistry& reg) {
     registerHumanoidRig(reg);

@@ -18,7 +18,8 @@ namespace engine::anim {
 // digits, '_', '-', ' '); anything else is refused, so a name cannot leave the folder.
 class AnimationLibrary {
 public:
-    explicit AnimationLibrary(std::filesystem::path dir = {}, Log* log = nullptr) : dir_(std::move(dir)), log_(log) {}
+    explicit AnimationLibrary(std::filesystem::path dir = {}, Log* log = nullptr)
+        : dir_(std::move(dir)), log_(log) {}
 
     ClipPtr clip(std::string_view name);
     ControllerPtr controller(std::string_view name);

@@ -13,8 +13,12 @@ namespace engine::anim {
 
 namespace {
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool finite(const Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 bool motionLoops(const MotionDef& m) {
     if (m.kind == MotionDef::Kind::Clip) return m.clip && m.clip->loop;
@@ -44,21 +48,26 @@ void Animator::setController(ControllerPtr c) {
     params_.clear();
     layers_.clear();
     if (!controller_) return;
-    for (const ParameterDef& p : controller_->parameters) params_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
+    for (const ParameterDef& p : controller_->parameters)
+        params_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
     auto* sys = world().system<AnimationSystem>();
     for (size_t i = 0; i < controller_->layers.size(); ++i) {
         const LayerDef& def = controller_->layers[i];
         LayerRuntime l;
         l.weight = i == 0 ? 1.0f : def.defaultWeight;
-        l.current = {def.defaultState, def.states[static_cast<size_t>(def.defaultState)].cycleOffset, 0.0f, true};
+        l.current = {def.defaultState, def.states[static_cast<size_t>(def.defaultState)].cycleOffset, 0.0f,
+                     true};
         l.current.prevTime = l.current.time;
         l.needsEnter = true;
         l.behaviours.resize(def.states.size());
         for (size_t s = 0; s < def.states.size(); ++s)
             for (const BehaviourDef& b : def.states[s].behaviours) {
                 std::unique_ptr<StateBehaviour> inst = sys ? sys->createBehaviour(b) : nullptr;
-                if (inst) l.behaviours[s].push_back(std::move(inst));
-                else warnOnce(b.type, "[Animator] unknown state behaviour '" + b.type + "' on '" + gameObject().name() + "'");
+                if (inst)
+                    l.behaviours[s].push_back(std::move(inst));
+                else
+                    warnOnce(b.type, "[Animator] unknown state behaviour '" + b.type + "' on '" +
+                                         gameObject().name() + "'");
             }
         layers_.push_back(std::move(l));
     }
@@ -70,16 +79,21 @@ bool Animator::ensureBound() {
     auto* sys = world().system<AnimationSystem>();
     ControllerPtr c = sys ? sys->library().controller(controller) : nullptr;
     if (!c) {
-        warnOnce(controller, "[Animator] controller '" + controller + "' not found for '" + gameObject().name() + "'");
+        warnOnce(controller,
+                 "[Animator] controller '" + controller + "' not found for '" + gameObject().name() + "'");
         return false;
     }
     setController(std::move(c));
     return true;
 }
 
-const AnimatorController* Animator::controllerData() { return ensureBound() ? controller_.get() : nullptr; }
+const AnimatorController* Animator::controllerData() {
+    return ensureBound() ? controller_.get() : nullptr;
+}
 
-HumanoidRig* Animator::rig() const { return getComponent<HumanoidRig>(); }
+HumanoidRig* Animator::rig() const {
+    return getComponent<HumanoidRig>();
+}
 
 bool Animator::isHuman() const {
     HumanoidRig* r = rig();
@@ -103,13 +117,15 @@ int Animator::param(std::string_view name, ParameterKind kind, bool triggerAsBoo
     if (name.empty() || !ensureBound()) return -1;
     int i = controller_->findParameter(name);
     if (i < 0) {
-        warnOnce(name, "[Animator] parameter '" + std::string(name) + "' does not exist on '" + gameObject().name() + "'");
+        warnOnce(name, "[Animator] parameter '" + std::string(name) + "' does not exist on '" +
+                           gameObject().name() + "'");
         return -1;
     }
     ParameterKind k = controller_->parameters[static_cast<size_t>(i)].kind;
     bool ok = k == kind || (triggerAsBool && kind == ParameterKind::Bool && k == ParameterKind::Trigger);
     if (!ok) {
-        warnOnce(name, "[Animator] parameter '" + std::string(name) + "' has another type on '" + gameObject().name() + "'");
+        warnOnce(name, "[Animator] parameter '" + std::string(name) + "' has another type on '" +
+                           gameObject().name() + "'");
         return -1;
     }
     return i;
@@ -160,12 +176,18 @@ std::vector<AnimatorParameter> Animator::parameters() {
     for (const ParameterDef& p : controller_->parameters) out.push_back({p.name, p.kind});
     return out;
 }
-int Animator::parameterCount() { return ensureBound() ? static_cast<int>(controller_->parameters.size()) : 0; }
+int Animator::parameterCount() {
+    return ensureBound() ? static_cast<int>(controller_->parameters.size()) : 0;
+}
 
 // ---- layers -------------------------------------------------------------------------------
 
-int Animator::layerCount() { return ensureBound() ? static_cast<int>(layers_.size()) : 0; }
-int Animator::getLayerIndex(std::string_view name) { return ensureBound() ? controller_->findLayer(name) : -1; }
+int Animator::layerCount() {
+    return ensureBound() ? static_cast<int>(layers_.size()) : 0;
+}
+int Animator::getLayerIndex(std::string_view name) {
+    return ensureBound() ? controller_->findLayer(name) : -1;
+}
 std::string_view Animator::getLayerName(int layer) {
     if (layer < 0 || layer >= layerCount()) return {};
     return controller_->layers[static_cast<size_t>(layer)].name;
@@ -298,7 +320,8 @@ bool Animator::play(std::string_view state, int layer, float normalizedTime) {
     int si = li >= 0 ? controller_->layers[static_cast<size_t>(li)].findState(state) : -1;
     if (si < 0) {
         if (ensureBound())
-            warnOnce(state, "[Animator] state '" + std::string(state) + "' not found on '" + gameObject().name() + "'");
+            warnOnce(state, "[Animator] state '" + std::string(state) + "' not found on '" +
+                                gameObject().name() + "'");
         return false;
     }
     LayerRuntime& l = layers_[static_cast<size_t>(li)];
@@ -320,7 +343,8 @@ bool Animator::crossFadeInFixedTime(std::string_view state, float seconds, int l
     int si = li >= 0 ? controller_->layers[static_cast<size_t>(li)].findState(state) : -1;
     if (si < 0) {
         if (ensureBound())
-            warnOnce(state, "[Animator] state '" + std::string(state) + "' not found on '" + gameObject().name() + "'");
+            warnOnce(state, "[Animator] state '" + std::string(state) + "' not found on '" +
+                                gameObject().name() + "'");
         return false;
     }
     float off = std::isfinite(fixedTimeOffset) ? fixedTimeOffset / stateLength(li, si) : 0.0f;
@@ -328,16 +352,19 @@ bool Animator::crossFadeInFixedTime(std::string_view state, float seconds, int l
     return true;
 }
 
-bool Animator::crossFade(std::string_view state, float normalizedDuration, int layer, float normalizedOffset) {
+bool Animator::crossFade(std::string_view state, float normalizedDuration, int layer,
+                         float normalizedOffset) {
     int li = resolveLayer(state, layer);
     int si = li >= 0 ? controller_->layers[static_cast<size_t>(li)].findState(state) : -1;
     if (si < 0) {
         if (ensureBound())
-            warnOnce(state, "[Animator] state '" + std::string(state) + "' not found on '" + gameObject().name() + "'");
+            warnOnce(state, "[Animator] state '" + std::string(state) + "' not found on '" +
+                                gameObject().name() + "'");
         return false;
     }
     const LayerRuntime& l = layers_[static_cast<size_t>(li)];
-    float srcLen = stateLength(li, l.current.state) / std::max(1e-3f, std::abs(stateSpeed(li, l.current.state)));
+    float srcLen =
+        stateLength(li, l.current.state) / std::max(1e-3f, std::abs(stateSpeed(li, l.current.state)));
     float seconds = std::isfinite(normalizedDuration) ? normalizedDuration * srcLen : 0.0f;
     startTransition(li, si, seconds, std::isfinite(normalizedOffset) ? normalizedOffset : 0.0f);
     return true;
@@ -358,12 +385,24 @@ bool Animator::conditionsMet(const TransitionDef& t) {
         ParameterKind k = controller_->parameters[static_cast<size_t>(c.parameter)].kind;
         bool ok = false;
         switch (c.mode) {
-            case ConditionMode::If: ok = v.b; break;
-            case ConditionMode::IfNot: ok = !v.b; break;
-            case ConditionMode::Greater: ok = k == ParameterKind::Int ? v.i > c.threshold : v.f > c.threshold; break;
-            case ConditionMode::Less: ok = k == ParameterKind::Int ? v.i < c.threshold : v.f < c.threshold; break;
-            case ConditionMode::Equals: ok = v.i == static_cast<int>(std::lround(c.threshold)); break;
-            case ConditionMode::NotEqual: ok = v.i != static_cast<int>(std::lround(c.threshold)); break;
+            case ConditionMode::If:
+                ok = v.b;
+                break;
+            case ConditionMode::IfNot:
+                ok = !v.b;
+                break;
+            case ConditionMode::Greater:
+                ok = k == ParameterKind::Int ? v.i > c.threshold : v.f > c.threshold;
+                break;
+            case ConditionMode::Less:
+                ok = k == ParameterKind::Int ? v.i < c.threshold : v.f < c.threshold;
+                break;
+            case ConditionMode::Equals:
+                ok = v.i == static_cast<int>(std::lround(c.threshold));
+                break;
+            case ConditionMode::NotEqual:
+                ok = v.i != static_cast<int>(std::lround(c.threshold));
+                break;
         }
         if (!ok) return false;
     }
@@ -401,11 +440,20 @@ void Animator::dispatchEvent(const AnimationEvent& e) {
                 if (!obj) continue;
                 Value arg;
                 switch (m.param) {
-                    case ParamKind::Float: arg = Value(e.floatParameter); break;
-                    case ParamKind::Int: arg = Value(e.intParameter); break;
-                    case ParamKind::Bool: arg = Value(e.intParameter != 0); break;
-                    case ParamKind::String: arg = Value(e.stringParameter); break;
-                    default: break;
+                    case ParamKind::Float:
+                        arg = Value(e.floatParameter);
+                        break;
+                    case ParamKind::Int:
+                        arg = Value(e.intParameter);
+                        break;
+                    case ParamKind::Bool:
+                        arg = Value(e.intParameter != 0);
+                        break;
+                    case ParamKind::String:
+                        arg = Value(e.stringParameter);
+                        break;
+                    default:
+                        break;
                 }
                 try {
                     m.call(obj, arg);
@@ -418,8 +466,8 @@ void Animator::dispatchEvent(const AnimationEvent& e) {
         }
     }
     if (!received)
-        warnOnce("event:" + e.function,
-                 "[Animator] animation event '" + e.function + "' has no receiver on '" + gameObject().name() + "'");
+        warnOnce("event:" + e.function, "[Animator] animation event '" + e.function +
+                                            "' has no receiver on '" + gameObject().name() + "'");
 }
 
 void Animator::fireEvents(int layer, const Playback& p) {
@@ -433,7 +481,8 @@ void Animator::fireEvents(int layer, const Playback& p) {
         float x = m.parameter >= 0 ? params_[static_cast<size_t>(m.parameter)].f : 0.0f;
         float y = m.parameterY >= 0 ? params_[static_cast<size_t>(m.parameterY)].f : 0.0f;
         m.weights(x, y, scratchWeights_);
-        size_t best = static_cast<size_t>(std::max_element(scratchWeights_.begin(), scratchWeights_.end()) - scratchWeights_.begin());
+        size_t best = static_cast<size_t>(std::max_element(scratchWeights_.begin(), scratchWeights_.end()) -
+                                          scratchWeights_.begin());
         clip = m.children[best].clip.get();
     }
     if (!clip || clip->events.empty() || !(p.time >= p.prevTime)) return;
@@ -488,7 +537,8 @@ void Animator::stepLayer(int layer, float dt) {
                 if (t.hasExitTime && !exitTimeReached(t, layer, probe)) continue;
                 if (!conditionsMet(t)) continue;
                 for (const ConditionDef& c : t.conditions)
-                    if (controller_->parameters[static_cast<size_t>(c.parameter)].kind == ParameterKind::Trigger)
+                    if (controller_->parameters[static_cast<size_t>(c.parameter)].kind ==
+                        ParameterKind::Trigger)
                         params_[static_cast<size_t>(c.parameter)].b = false;
                 float seconds = t.duration;
                 if (!t.fixedDuration)
@@ -499,7 +549,8 @@ void Animator::stepLayer(int layer, float dt) {
             }
             return false;
         };
-        if (!tryList(def.anyState, true)) tryList(def.states[static_cast<size_t>(l.current.state)].transitions, false);
+        if (!tryList(def.anyState, true))
+            tryList(def.states[static_cast<size_t>(l.current.state)].transitions, false);
     }
     {
         Playback cur = l.current;
@@ -638,7 +689,8 @@ void Animator::evaluate(float dt) {
 void Animator::applyBuiltinRootMotion() {
     Transform& t = transform();
     if (!finite(deltaPosition_) || !finite(deltaRotation_)) return;
-    t.setPositionAndRotation(t.position() + deltaPosition_, quat::normalizeSafe(deltaRotation_ * t.rotation()));
+    t.setPositionAndRotation(t.position() + deltaPosition_,
+                             quat::normalizeSafe(deltaRotation_ * t.rotation()));
 }
 
 // ---- IK -----------------------------------------------------------------------------------
@@ -649,22 +701,39 @@ void Animator::setIKPosition(AvatarIKGoal g, const Vec3& p) {
 void Animator::setIKRotation(AvatarIKGoal g, const Quat& q) {
     if (finite(q)) goals_[static_cast<size_t>(g)].rotation = quat::normalizeSafe(q);
 }
-void Animator::setIKPositionWeight(AvatarIKGoal g, float w) { goals_[static_cast<size_t>(g)].positionWeight = clamp01Finite(w); }
-void Animator::setIKRotationWeight(AvatarIKGoal g, float w) { goals_[static_cast<size_t>(g)].rotationWeight = clamp01Finite(w); }
-Vec3 Animator::getIKPosition(AvatarIKGoal g) const { return goals_[static_cast<size_t>(g)].position; }
-Quat Animator::getIKRotation(AvatarIKGoal g) const { return goals_[static_cast<size_t>(g)].rotation; }
-float Animator::getIKPositionWeight(AvatarIKGoal g) const { return goals_[static_cast<size_t>(g)].positionWeight; }
-float Animator::getIKRotationWeight(AvatarIKGoal g) const { return goals_[static_cast<size_t>(g)].rotationWeight; }
+void Animator::setIKPositionWeight(AvatarIKGoal g, float w) {
+    goals_[static_cast<size_t>(g)].positionWeight = clamp01Finite(w);
+}
+void Animator::setIKRotationWeight(AvatarIKGoal g, float w) {
+    goals_[static_cast<size_t>(g)].rotationWeight = clamp01Finite(w);
+}
+Vec3 Animator::getIKPosition(AvatarIKGoal g) const {
+    return goals_[static_cast<size_t>(g)].position;
+}
+Quat Animator::getIKRotation(AvatarIKGoal g) const {
+    return goals_[static_cast<size_t>(g)].rotation;
+}
+float Animator::getIKPositionWeight(AvatarIKGoal g) const {
+    return goals_[static_cast<size_t>(g)].positionWeight;
+}
+float Animator::getIKRotationWeight(AvatarIKGoal g) const {
+    return goals_[static_cast<size_t>(g)].rotationWeight;
+}
 void Animator::setIKHintPosition(AvatarIKHint h, const Vec3& p) {
     if (finite(p)) hints_[static_cast<size_t>(h)].position = p;
 }
-void Animator::setIKHintPositionWeight(AvatarIKHint h, float w) { hints_[static_cast<size_t>(h)].weight = clamp01Finite(w); }
-float Animator::getIKHintPositionWeight(AvatarIKHint h) const { return hints_[static_cast<size_t>(h)].weight; }
+void Animator::setIKHintPositionWeight(AvatarIKHint h, float w) {
+    hints_[static_cast<size_t>(h)].weight = clamp01Finite(w);
+}
+float Animator::getIKHintPositionWeight(AvatarIKHint h) const {
+    return hints_[static_cast<size_t>(h)].weight;
+}
 void Animator::setLookAtPosition(const Vec3& p) {
     if (finite(p)) lookAtPosition_ = p;
 }
 void Animator::setLookAtWeight(float weight, float body, float head, float eyes, float clamp) {
-    lookAt_ = {clamp01Finite(weight), clamp01Finite(body), clamp01Finite(head), clamp01Finite(eyes), clamp01Finite(clamp)};
+    lookAt_ = {clamp01Finite(weight), clamp01Finite(body), clamp01Finite(head), clamp01Finite(eyes),
+               clamp01Finite(clamp)};
 }
 void Animator::setBoneLocalRotation(HumanBone bone, const Quat& q) {
     int i = static_cast<int>(bone);
@@ -693,7 +762,8 @@ void Animator::runIK() {
     if (anyOverride_)
         for (int i = 0; i < kHumanBoneCount; ++i)
             if (boneOverrides_[static_cast<size_t>(i)].first)
-                if (Transform* t = r->bone(i)) t->setLocalRotation(boneOverrides_[static_cast<size_t>(i)].second);
+                if (Transform* t = r->bone(i))
+                    t->setLocalRotation(boneOverrides_[static_cast<size_t>(i)].second);
 
     // Look-at: body bones share the body weight, then neck and head, then the eyes.
     if (lookAt_.weight > 0.0f) {
@@ -714,8 +784,7 @@ void Animator::runIK() {
         for (B b : {B::Spine, B::Chest, B::UpperChest})
             if (Transform* t = r->bone(b)) body.push_back(t);
         float bw = lookAt_.weight * lookAt_.body;
-        for (size_t i = 0; i < body.size(); ++i)
-            turn(body[i], bw / static_cast<float>(body.size() - i));
+        for (size_t i = 0; i < body.size(); ++i) turn(body[i], bw / static_cast<float>(body.size() - i));
         float hw = lookAt_.weight * lookAt_.head;
         if (Transform* neck = r->bone(B::Neck)) turn(neck, hw * 0.5f);
         turn(head, hw);
@@ -724,7 +793,8 @@ void Animator::runIK() {
                 Vec3 to = lookAtPosition_ - eye->position();
                 if (glm::dot(to, to) > 1e-10f)
                     eye->setRotation(quat::normalizeSafe(
-                        limitedFromTo(eye->forward(), to, lookAt_.weight * lookAt_.eyes, maxDeg) * eye->rotation()));
+                        limitedFromTo(eye->forward(), to, lookAt_.weight * lookAt_.eyes, maxDeg) *
+                        eye->rotation()));
             }
     }
 
@@ -743,11 +813,15 @@ void Animator::runIK() {
         Transform* b = r->bone(limbs[g].mid);
         Transform* c = r->bone(limbs[g].tip);
         const Hint& h = hints_[g];
-        Vec3 hint = h.weight > 0.0f ? h.position : b->position() + transform().rotation() * limbs[g].bend * 0.5f;
+        Vec3 hint =
+            h.weight > 0.0f ? h.position : b->position() + transform().rotation() * limbs[g].bend * 0.5f;
         solveTwoBoneIK(*a, *b, *c,
-                       {.targetPosition = goal.position, .targetRotation = goal.rotation,
-                        .positionWeight = goal.positionWeight, .rotationWeight = goal.rotationWeight,
-                        .hint = hint, .hintWeight = h.weight});
+                       {.targetPosition = goal.position,
+                        .targetRotation = goal.rotation,
+                        .positionWeight = goal.positionWeight,
+                        .rotationWeight = goal.rotationWeight,
+                        .hint = hint,
+                        .hintWeight = h.weight});
     }
 }
 
@@ -769,9 +843,10 @@ void Animator::advance(float dt) {
 }
 
 void registerAnimator(TypeRegistry& reg) {
-    reg.enumeration<AnimatorUpdateMode>("AnimatorUpdateMode", {{"Normal", AnimatorUpdateMode::Normal},
-                                                               {"AnimatePhysics", AnimatorUpdateMode::AnimatePhysics},
-                                                               {"UnscaledTime", AnimatorUpdateMode::UnscaledTime}});
+    reg.enumeration<AnimatorUpdateMode>("AnimatorUpdateMode",
+                                        {{"Normal", AnimatorUpdateMode::Normal},
+                                         {"AnimatePhysics", AnimatorUpdateMode::AnimatePhysics},
+                                         {"UnscaledTime", AnimatorUpdateMode::UnscaledTime}});
     reg.enumeration<AnimatorCullingMode>("AnimatorCullingMode",
                                          {{"AlwaysAnimate", AnimatorCullingMode::AlwaysAnimate},
                                           {"CullUpdateTransforms", AnimatorCullingMode::CullUpdateTransforms},

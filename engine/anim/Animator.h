@@ -132,8 +132,10 @@ public:
 
     // States. layer -1 picks the first layer holding the state; normalizedTime < 0 keeps 0.
     bool play(std::string_view state, int layer = -1, float normalizedTime = -1.0f);
-    bool crossFadeInFixedTime(std::string_view state, float seconds, int layer = -1, float fixedTimeOffset = 0.0f);
-    bool crossFade(std::string_view state, float normalizedDuration, int layer = -1, float normalizedOffset = 0.0f);
+    bool crossFadeInFixedTime(std::string_view state, float seconds, int layer = -1,
+                              float fixedTimeOffset = 0.0f);
+    bool crossFade(std::string_view state, float normalizedDuration, int layer = -1,
+                   float normalizedOffset = 0.0f);
     bool hasState(int layer, std::string_view state);
     // The source state stays current until its transition ends.
     AnimatorStateInfo getCurrentStateInfo(int layer);
@@ -173,7 +175,8 @@ public:
     void setIKHintPositionWeight(AvatarIKHint hint, float w);
     float getIKHintPositionWeight(AvatarIKHint hint) const;
     void setLookAtPosition(const Vec3& p);
-    void setLookAtWeight(float weight, float body = 0.0f, float head = 1.0f, float eyes = 0.0f, float clamp = 0.5f);
+    void setLookAtWeight(float weight, float body = 0.0f, float head = 1.0f, float eyes = 0.0f,
+                         float clamp = 0.5f);
     const LookAtWeights& lookAtWeights() const { return lookAt_; }
     void setBoneLocalRotation(HumanBone bone, const Quat& q);
 

@@ -11,7 +11,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 bool readVec3Keys(const Json& j, std::vector<Vec3Key>& out, std::string& error) {
     if (!j.is_array()) return error = "keys must be an array", false;
@@ -23,7 +25,8 @@ bool readVec3Keys(const Json& j, std::vector<Vec3Key>& out, std::string& error) 
         if (!std::isfinite(key.time) || !finite(key.value)) return error = "non-finite key", false;
         out.push_back(key);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Vec3Key& a, const Vec3Key& b) { return a.time < b.time; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Vec3Key& a, const Vec3Key& b) { return a.time < b.time; });
     return true;
 }
 
@@ -59,7 +62,9 @@ BoneTrack& trackFor(std::vector<BoneTrack>& tracks, HumanBone b) {
 
 // Stepping cycle: legs swing opposite, arms counter-swing, the hips bob twice per cycle.
 void buildGait(const Json& g, float length, std::vector<BoneTrack>& tracks) {
-    auto num = [&](const char* k, float d) { return g.contains(k) && g[k].is_number() ? g[k].get<float>() : d; };
+    auto num = [&](const char* k, float d) {
+        return g.contains(k) && g[k].is_number() ? g[k].get<float>() : d;
+    };
     const float stride = num("stride", 25.0f), knee = num("knee", 35.0f), arm = num("arm", 18.0f),
                 elbow = num("elbow", 15.0f), bounce = num("bounce", 0.03f), lean = num("lean", 4.0f),
                 crouch = num("crouch", 0.0f), armDown = num("armDown", 72.0f);
@@ -91,7 +96,8 @@ void buildGait(const Json& g, float length, std::vector<BoneTrack>& tracks) {
         trackFor(gen, B::Hips).rotation.push_back({t, {0, -4.0f * s, 0}});
     }
     for (auto& g2 : gen) {
-        bool explicitTrack = std::any_of(tracks.begin(), tracks.end(), [&](const BoneTrack& x) { return x.bone == g2.bone; });
+        bool explicitTrack =
+            std::any_of(tracks.begin(), tracks.end(), [&](const BoneTrack& x) { return x.bone == g2.bone; });
         if (!explicitTrack) tracks.push_back(std::move(g2));
     }
 }
@@ -117,8 +123,10 @@ std::optional<AnimationClip> AnimationClip::fromJson(const Json& j, std::string*
             auto b = humanBoneFromName(boneName);
             if (!b) return fail("clip '" + c.name + "': unknown bone '" + boneName + "'");
             BoneTrack t{.bone = *b};
-            if (tj.contains("rot") && !readVec3Keys(tj["rot"], t.rotation, error)) return fail(c.name + ": " + error);
-            if (tj.contains("pos") && !readVec3Keys(tj["pos"], t.position, error)) return fail(c.name + ": " + error);
+            if (tj.contains("rot") && !readVec3Keys(tj["rot"], t.rotation, error))
+                return fail(c.name + ": " + error);
+            if (tj.contains("pos") && !readVec3Keys(tj["pos"], t.position, error))
+                return fail(c.name + ": " + error);
             c.tracks.push_back(std::move(t));
         }
     }
@@ -133,14 +141,16 @@ std::optional<AnimationClip> AnimationClip::fromJson(const Json& j, std::string*
     }
     if (j.contains("root")) {
         const Json& r = j["root"];
-        if (r.contains("position") && !readVec3Keys(r["position"], c.rootPosition, error)) return fail(c.name + ": " + error);
+        if (r.contains("position") && !readVec3Keys(r["position"], c.rootPosition, error))
+            return fail(c.name + ": " + error);
         if (r.contains("yaw")) {
             if (!r["yaw"].is_array()) return fail(c.name + ": root yaw keys must be an array");
             for (const Json& k : r["yaw"]) {
                 if (!k.is_array() || k.size() < 2 || !k[0].is_number() || !k[1].is_number())
                     return fail(c.name + ": a yaw key is [t, degrees]");
                 FloatKey key{k[0].get<float>(), k[1].get<float>()};
-                if (!std::isfinite(key.time) || !std::isfinite(key.value)) return fail(c.name + ": non-finite yaw key");
+                if (!std::isfinite(key.time) || !std::isfinite(key.value))
+                    return fail(c.name + ": non-finite yaw key");
                 c.rootYaw.push_back(key);
             }
         }
@@ -182,7 +192,8 @@ void AnimationClip::sample(float time, HumanPose& pose, const HumanPose& bind) c
             pose[i].rotation = bind[i].rotation * quat::euler(e);
         }
         if (!t.position.empty())
-            pose[i].position = bind[i].position + sampleKeys<Vec3Key, Vec3>(t.position, time, smooth, loop, length);
+            pose[i].position =
+                bind[i].position + sampleKeys<Vec3Key, Vec3>(t.position, time, smooth, loop, length);
     }
 }
 
@@ -190,7 +201,9 @@ Vec3 AnimationClip::rootPositionAt(float time) const {
     return sampleKeys<Vec3Key, Vec3>(rootPosition, time, false, loop, length);
 }
 
-float AnimationClip::rootYawAt(float time) const { return sampleKeys<FloatKey, float>(rootYaw, time, false, loop, length); }
+float AnimationClip::rootYawAt(float time) const {
+    return sampleKeys<FloatKey, float>(rootYaw, time, false, loop, length);
+}
 
 void AnimationClip::rootDelta(float t0, float t1, Vec3& dp, float& dyaw) const {
     dp = Vec3(0.0f);

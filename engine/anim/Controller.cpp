@@ -84,7 +84,8 @@ struct Parser {
         bool boolish = k == ParameterKind::Bool || k == ParameterKind::Trigger;
         bool boolMode = d.mode == ConditionMode::If || d.mode == ConditionMode::IfNot;
         if (boolish != boolMode) throw ParseError("condition mode does not fit parameter kind");
-        if (k == ParameterKind::Float && (d.mode == ConditionMode::Equals || d.mode == ConditionMode::NotEqual))
+        if (k == ParameterKind::Float &&
+            (d.mode == ConditionMode::Equals || d.mode == ConditionMode::NotEqual))
             throw ParseError("float parameters compare with greater / less");
         return d;
     }
@@ -121,20 +122,23 @@ struct Parser {
                 m.children.push_back({.clip = clip(str(cj, "clip")),
                                       .threshold = finiteNumber(cj, "threshold", 0.0f),
                                       .timeScale = finiteNumber(cj, "timeScale", 1.0f)});
-            std::stable_sort(m.children.begin(), m.children.end(),
-                             [](const BlendChild& a, const BlendChild& b2) { return a.threshold < b2.threshold; });
+            std::stable_sort(
+                m.children.begin(), m.children.end(),
+                [](const BlendChild& a, const BlendChild& b2) { return a.threshold < b2.threshold; });
         } else if (j.contains("blend2d")) {
             const Json& b = j["blend2d"];
             m.kind = MotionDef::Kind::Blend2D;
             m.parameter = param(str(b, "x"), false);
             m.parameterY = param(str(b, "y"), false);
             for (const Json& cj : b.at("children")) {
-                BlendChild ch{.clip = clip(str(cj, "clip")), .timeScale = finiteNumber(cj, "timeScale", 1.0f)};
+                BlendChild ch{.clip = clip(str(cj, "clip")),
+                              .timeScale = finiteNumber(cj, "timeScale", 1.0f)};
                 const Json& p = cj.at("position");
                 if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
                     throw ParseError("a 2D child position is [x, y]");
                 ch.position = {p[0].get<float>(), p[1].get<float>()};
-                if (!std::isfinite(ch.position.x) || !std::isfinite(ch.position.y)) throw ParseError("non-finite position");
+                if (!std::isfinite(ch.position.x) || !std::isfinite(ch.position.y))
+                    throw ParseError("non-finite position");
                 m.children.push_back(std::move(ch));
             }
         } else {
@@ -154,11 +158,17 @@ struct Parser {
                 if (p.name.empty()) throw ParseError("parameter without a name");
                 if (c.findParameter(p.name) >= 0) throw ParseError("duplicate parameter '" + p.name + "'");
                 std::string type = pj.contains("type") ? str(pj, "type") : std::string("float");
-                if (type == "float") p.kind = ParameterKind::Float, p.defaultFloat = finiteNumber(pj, "default", 0.0f);
-                else if (type == "int") p.kind = ParameterKind::Int, p.defaultInt = static_cast<int>(finiteNumber(pj, "default", 0.0f));
-                else if (type == "bool") p.kind = ParameterKind::Bool, p.defaultBool = pj.value("default", false);
-                else if (type == "trigger") p.kind = ParameterKind::Trigger;
-                else throw ParseError("unknown parameter type '" + type + "'");
+                if (type == "float")
+                    p.kind = ParameterKind::Float, p.defaultFloat = finiteNumber(pj, "default", 0.0f);
+                else if (type == "int")
+                    p.kind = ParameterKind::Int,
+                    p.defaultInt = static_cast<int>(finiteNumber(pj, "default", 0.0f));
+                else if (type == "bool")
+                    p.kind = ParameterKind::Bool, p.defaultBool = pj.value("default", false);
+                else if (type == "trigger")
+                    p.kind = ParameterKind::Trigger;
+                else
+                    throw ParseError("unknown parameter type '" + type + "'");
                 c.parameters.push_back(std::move(p));
             }
         }
@@ -169,19 +179,26 @@ struct Parser {
         for (const Json& lj : j["layers"]) {
             LayerDef l;
             l.name = str(lj, "name");
-            l.defaultWeight = std::clamp(finiteNumber(lj, "weight", c.layers.empty() ? 1.0f : 0.0f), 0.0f, 1.0f);
+            l.defaultWeight =
+                std::clamp(finiteNumber(lj, "weight", c.layers.empty() ? 1.0f : 0.0f), 0.0f, 1.0f);
             std::string blend = lj.contains("blending") ? str(lj, "blending") : std::string("override");
-            if (blend == "override") l.blending = LayerBlending::Override;
-            else if (blend == "additive") l.blending = LayerBlending::Additive;
-            else throw ParseError("unknown blending '" + blend + "'");
-            if (lj.contains("mask")) l.mask = maskOf(lj["mask"]);
-            else l.mask.set();
+            if (blend == "override")
+                l.blending = LayerBlending::Override;
+            else if (blend == "additive")
+                l.blending = LayerBlending::Additive;
+            else
+                throw ParseError("unknown blending '" + blend + "'");
+            if (lj.contains("mask"))
+                l.mask = maskOf(lj["mask"]);
+            else
+                l.mask.set();
             l.ikPass = lj.value("ikPass", false);
             const Json& states = lj.at("states");
             for (const Json& sj : states) {
                 StateDef s;
                 s.name = str(sj, "name");
-                if (s.name.empty() || l.findState(s.name) >= 0) throw ParseError("state names must be unique and set");
+                if (s.name.empty() || l.findState(s.name) >= 0)
+                    throw ParseError("state names must be unique and set");
                 l.states.push_back(std::move(s));
             }
             if (l.states.empty()) throw ParseError("layer '" + l.name + "' has no states");
@@ -199,7 +216,8 @@ struct Parser {
                     for (const Json& tj : sj["transitions"]) s.transitions.push_back(transition(tj, l));
                 if (sj.contains("behaviours"))
                     for (const Json& bj : sj["behaviours"])
-                        s.behaviours.push_back({str(bj, "type"), bj.contains("fields") ? bj["fields"] : Json::object()});
+                        s.behaviours.push_back(
+                            {str(bj, "type"), bj.contains("fields") ? bj["fields"] : Json::object()});
             }
             if (lj.contains("anyState"))
                 for (const Json& tj : lj["anyState"]) l.anyState.push_back(transition(tj, l));

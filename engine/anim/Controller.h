@@ -3,12 +3,11 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/anim/Clip.h"
 
@@ -39,14 +38,14 @@ struct TransitionDef {
     float exitTime = 0.75f;  // normalised time of the source
     float duration = 0.25f;  // seconds when fixedDuration, else a fraction of the source's length
     bool fixedDuration = true;
-    float offset = 0.0f;  // normalised start time of the destination
+    float offset = 0.0f;              // normalised start time of the destination
     bool canTransitionToSelf = true;  // any-state transitions only
 };
 
 struct BlendChild {
     ClipPtr clip;
-    float threshold = 0.0f;       // 1D
-    Vec2 position{0.0f};          // 2D
+    float threshold = 0.0f;  // 1D
+    Vec2 position{0.0f};     // 2D
     float timeScale = 1.0f;
 };
 

@@ -11,7 +11,9 @@ struct BoneEntry {
     int parent;  // -1 for the root
 };
 
-constexpr int P(B b) { return static_cast<int>(b); }
+constexpr int P(B b) {
+    return static_cast<int>(b);
+}
 
 // One row per id, in id order; checked below so a moved row fails to compile.
 constexpr std::array<BoneEntry, kHumanBoneCount> kBones{{

@@ -13,28 +13,50 @@ namespace {
 Vec3 referenceOffset(HumanBone b) {
     using B = HumanBone;
     switch (b) {
-        case B::Hips: return {0.0f, 0.95f, 0.0f};
-        case B::LeftUpperLeg: return {-0.09f, -0.05f, 0.0f};
-        case B::LeftLowerLeg: return {0.0f, -0.42f, 0.0f};
-        case B::LeftFoot: return {0.0f, -0.42f, 0.0f};
-        case B::LeftToes: return {0.0f, -0.06f, 0.13f};
-        case B::Spine: return {0.0f, 0.10f, 0.0f};
-        case B::Chest: return {0.0f, 0.12f, 0.0f};
-        case B::UpperChest: return {0.0f, 0.12f, 0.0f};
-        case B::Neck: return {0.0f, 0.15f, 0.0f};
-        case B::Head: return {0.0f, 0.10f, 0.0f};
-        case B::LeftEye: return {-0.03f, 0.08f, 0.09f};
-        case B::Jaw: return {0.0f, 0.02f, 0.04f};
-        case B::LeftShoulder: return {-0.04f, 0.10f, 0.0f};
-        case B::LeftUpperArm: return {-0.12f, 0.0f, 0.0f};
-        case B::LeftLowerArm: return {-0.28f, 0.0f, 0.0f};
-        case B::LeftHand: return {-0.26f, 0.0f, 0.0f};
-        case B::LeftThumbProximal: return {-0.03f, -0.01f, 0.04f};
-        case B::LeftIndexProximal: return {-0.08f, 0.0f, 0.03f};
-        case B::LeftMiddleProximal: return {-0.085f, 0.0f, 0.01f};
-        case B::LeftRingProximal: return {-0.08f, 0.0f, -0.01f};
-        case B::LeftLittleProximal: return {-0.07f, 0.0f, -0.03f};
-        default: break;
+        case B::Hips:
+            return {0.0f, 0.95f, 0.0f};
+        case B::LeftUpperLeg:
+            return {-0.09f, -0.05f, 0.0f};
+        case B::LeftLowerLeg:
+            return {0.0f, -0.42f, 0.0f};
+        case B::LeftFoot:
+            return {0.0f, -0.42f, 0.0f};
+        case B::LeftToes:
+            return {0.0f, -0.06f, 0.13f};
+        case B::Spine:
+            return {0.0f, 0.10f, 0.0f};
+        case B::Chest:
+            return {0.0f, 0.12f, 0.0f};
+        case B::UpperChest:
+            return {0.0f, 0.12f, 0.0f};
+        case B::Neck:
+            return {0.0f, 0.15f, 0.0f};
+        case B::Head:
+            return {0.0f, 0.10f, 0.0f};
+        case B::LeftEye:
+            return {-0.03f, 0.08f, 0.09f};
+        case B::Jaw:
+            return {0.0f, 0.02f, 0.04f};
+        case B::LeftShoulder:
+            return {-0.04f, 0.10f, 0.0f};
+        case B::LeftUpperArm:
+            return {-0.12f, 0.0f, 0.0f};
+        case B::LeftLowerArm:
+            return {-0.28f, 0.0f, 0.0f};
+        case B::LeftHand:
+            return {-0.26f, 0.0f, 0.0f};
+        case B::LeftThumbProximal:
+            return {-0.03f, -0.01f, 0.04f};
+        case B::LeftIndexProximal:
+            return {-0.08f, 0.0f, 0.03f};
+        case B::LeftMiddleProximal:
+            return {-0.085f, 0.0f, 0.01f};
+        case B::LeftRingProximal:
+            return {-0.08f, 0.0f, -0.01f};
+        case B::LeftLittleProximal:
+            return {-0.07f, 0.0f, -0.03f};
+        default:
+            break;
     }
     // Intermediate and distal finger segments.
     int i = static_cast<int>(b);
@@ -53,24 +75,38 @@ Vec3 boneOffset(HumanBone b) {
         return o;
     };
     switch (b) {
-        case B::RightUpperLeg: return mirror(B::LeftUpperLeg);
-        case B::RightLowerLeg: return mirror(B::LeftLowerLeg);
-        case B::RightFoot: return mirror(B::LeftFoot);
-        case B::RightToes: return mirror(B::LeftToes);
-        case B::RightEye: return mirror(B::LeftEye);
-        case B::RightShoulder: return mirror(B::LeftShoulder);
-        case B::RightUpperArm: return mirror(B::LeftUpperArm);
-        case B::RightLowerArm: return mirror(B::LeftLowerArm);
-        case B::RightHand: return mirror(B::LeftHand);
-        default: break;
+        case B::RightUpperLeg:
+            return mirror(B::LeftUpperLeg);
+        case B::RightLowerLeg:
+            return mirror(B::LeftLowerLeg);
+        case B::RightFoot:
+            return mirror(B::LeftFoot);
+        case B::RightToes:
+            return mirror(B::LeftToes);
+        case B::RightEye:
+            return mirror(B::LeftEye);
+        case B::RightShoulder:
+            return mirror(B::LeftShoulder);
+        case B::RightUpperArm:
+            return mirror(B::LeftUpperArm);
+        case B::RightLowerArm:
+            return mirror(B::LeftLowerArm);
+        case B::RightHand:
+            return mirror(B::LeftHand);
+        default:
+            break;
     }
     if (i >= static_cast<int>(B::RightThumbProximal) && i <= static_cast<int>(B::RightLittleDistal))
         return mirror(static_cast<HumanBone>(i - 15));
     return referenceOffset(b);
 }
 
-bool isFinger(int i) { return i >= 24 && i <= 53; }
-bool isFace(int i) { return i >= 21 && i <= 23; }
+bool isFinger(int i) {
+    return i >= 24 && i <= 53;
+}
+bool isFace(int i) {
+    return i >= 21 && i <= 23;
+}
 
 }  // namespace
 
@@ -84,15 +120,18 @@ bool HumanoidRig::bindByName() {
     std::function<void(Transform&)> visit = [&](Transform& t) {
         for (Transform* c : t.children()) {
             if (auto id = humanBoneFromName(c->gameObject().name()))
-                if (!bones_[static_cast<size_t>(*id)]) bones_[static_cast<size_t>(*id)] = c->gameObject().ref();
+                if (!bones_[static_cast<size_t>(*id)])
+                    bones_[static_cast<size_t>(*id)] = c->gameObject().ref();
             visit(*c);
         }
     };
     visit(transform());
     if (!bones_[0]) return false;
     for (int i = 0; i < kHumanBoneCount; ++i) {
-        if (Transform* t = bone(i)) bind_[static_cast<size_t>(i)] = {t->localPosition(), t->localRotation()};
-        else bind_[static_cast<size_t>(i)] = {};
+        if (Transform* t = bone(i))
+            bind_[static_cast<size_t>(i)] = {t->localPosition(), t->localRotation()};
+        else
+            bind_[static_cast<size_t>(i)] = {};
     }
     return true;
 }
@@ -130,28 +169,33 @@ Transform* HumanoidRig::bone(int id) const {
     return go ? &go->transform() : nullptr;
 }
 
-Transform* HumanoidRig::bone(HumanBone b) const { return bone(static_cast<int>(b)); }
+Transform* HumanoidRig::bone(HumanBone b) const {
+    return bone(static_cast<int>(b));
+}
 
 bool HumanoidRig::isHuman() const {
     using B = HumanBone;
     for (B b : {B::Hips, B::Spine, B::Head, B::LeftUpperLeg, B::LeftLowerLeg, B::LeftFoot, B::RightUpperLeg,
-                B::RightLowerLeg, B::RightFoot, B::LeftUpperArm, B::LeftLowerArm, B::LeftHand, B::RightUpperArm,
-                B::RightLowerArm, B::RightHand})
+                B::RightLowerLeg, B::RightFoot, B::LeftUpperArm, B::LeftLowerArm, B::LeftHand,
+                B::RightUpperArm, B::RightLowerArm, B::RightHand})
         if (!hasBone(b)) return false;
     return true;
 }
 
 void HumanoidRig::readPose(HumanPose& out) const {
     for (int i = 0; i < kHumanBoneCount; ++i) {
-        if (Transform* t = bone(i)) out[static_cast<size_t>(i)] = {t->localPosition(), t->localRotation()};
-        else out[static_cast<size_t>(i)] = bind_[static_cast<size_t>(i)];
+        if (Transform* t = bone(i))
+            out[static_cast<size_t>(i)] = {t->localPosition(), t->localRotation()};
+        else
+            out[static_cast<size_t>(i)] = bind_[static_cast<size_t>(i)];
     }
 }
 
 void HumanoidRig::writePose(const HumanPose& pose) {
     for (int i = 0; i < kHumanBoneCount; ++i)
         if (Transform* t = bone(i))
-            t->setLocalPositionAndRotation(pose[static_cast<size_t>(i)].position, pose[static_cast<size_t>(i)].rotation);
+            t->setLocalPositionAndRotation(pose[static_cast<size_t>(i)].position,
+                                           pose[static_cast<size_t>(i)].rotation);
 }
 
 void HumanoidRig::copyWorldRotationsFrom(const HumanoidRig& other, bool hipsPosition) {

@@ -11,7 +11,9 @@ namespace {
 
 constexpr float kEps = 1e-5f;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 float triangleAngle(float opposite, float side1, float side2) {
     float c = (side1 * side1 + side2 * side2 - opposite * opposite) / (2.0f * side1 * side2);
@@ -20,7 +22,9 @@ float triangleAngle(float opposite, float side1, float side2) {
 
 }  // namespace
 
-float clamp01Finite(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float clamp01Finite(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 
 Quat limitedFromTo(const Vec3& a, const Vec3& b, float weight, float maxDegrees) {
     weight = clamp01Finite(weight);
@@ -77,14 +81,16 @@ void solveTwoBoneIK(Transform& root, Transform& mid, Transform& tip, const TwoBo
                 const Vec3 abProj = ab3 - n * glm::dot(ab3, n);
                 const Vec3 ahProj = ah - n * glm::dot(ah, n);
                 const float reach = abLen + bcLen;
-                if (glm::dot(abProj, abProj) > reach * reach * 0.001f && glm::dot(ahProj, ahProj) > kEps * kEps) {
+                if (glm::dot(abProj, abProj) > reach * reach * 0.001f &&
+                    glm::dot(ahProj, ahProj) > kEps * kEps) {
                     Quat h = quat::slerp(quat::identity(), quat::fromToRotation(abProj, ahProj), hintW);
                     root.setRotation(quat::normalizeSafe(h * root.rotation()));
                 }
             }
         }
     }
-    if (rotW > 0.0f) tip.setRotation(quat::slerp(tip.rotation(), quat::normalizeSafe(goal.targetRotation), rotW));
+    if (rotW > 0.0f)
+        tip.setRotation(quat::slerp(tip.rotation(), quat::normalizeSafe(goal.targetRotation), rotW));
 }
 
 }  // namespace engine::anim

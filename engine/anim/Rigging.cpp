@@ -86,7 +86,8 @@ void MultiRotationConstraint::solve(float rigWeight) {
         offsets_.assign(sources.size(), quat::identity());
         if (maintainOffset)
             for (size_t i = 0; i < sources.size(); ++i)
-                if (Transform* s = tf(sources[i].object)) offsets_[i] = quat::inverse(s->rotation()) * obj->rotation();
+                if (Transform* s = tf(sources[i].object))
+                    offsets_[i] = quat::inverse(s->rotation()) * obj->rotation();
     }
     float sum = 0.0f;
     std::vector<Live> live = liveSources(sources, sum);
@@ -133,7 +134,8 @@ void MultiAimConstraint::solve(float rigWeight) {
         Vec3 up = quat::rotate(r, upAxis);
         Vec3 upP = up - aim * glm::dot(up, aim);
         Vec3 wantP = worldUp - aim * glm::dot(worldUp, aim);
-        if (glm::dot(upP, upP) > 1e-8f && glm::dot(wantP, wantP) > 1e-8f) r = quat::fromToRotation(upP, wantP) * r;
+        if (glm::dot(upP, upP) > 1e-8f && glm::dot(wantP, wantP) > 1e-8f)
+            r = quat::fromToRotation(upP, wantP) * r;
     }
     r = quat::normalizeSafe(r * quat::euler(offset));
     obj->setRotation(quat::slerp(r0, r, w));
@@ -158,8 +160,11 @@ void RigBuilder::solve() {
 }
 
 void registerRigging(TypeRegistry& reg) {
-    reg.record<WeightedSource>("WeightedSource").field("object", &WeightedSource::object).field("weight", &WeightedSource::weight);
-    reg.add<RigConstraint>("RigConstraint", "Garupa.Anim.RigConstraint").field("weight", &RigConstraint::weight, {.min = 0, .max = 1});
+    reg.record<WeightedSource>("WeightedSource")
+        .field("object", &WeightedSource::object)
+        .field("weight", &WeightedSource::weight);
+    reg.add<RigConstraint>("RigConstraint", "Garupa.Anim.RigConstraint")
+        .field("weight", &RigConstraint::weight, {.min = 0, .max = 1});
     reg.add<MultiParentConstraint>("MultiParentConstraint", "Garupa.Anim.MultiParentConstraint")
         .base<RigConstraint>()
         .field("constrainedObject", &MultiParentConstraint::constrainedObject)

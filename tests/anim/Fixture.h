@@ -1,9 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Rigging.h"
@@ -77,7 +77,9 @@ struct AnimWorld {
         for (int i = 0; i < n; ++i) world->step(dt);
     }
 
-    float spineX() const { return glm::degrees(2.0f * std::asin(rig->bone(HumanBone::Spine)->localRotation().x)); }
+    float spineX() const {
+        return glm::degrees(2.0f * std::asin(rig->bone(HumanBone::Spine)->localRotation().x));
+    }
 
     std::vector<AnimationClip> clips;
 };

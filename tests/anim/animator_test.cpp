@@ -10,15 +10,19 @@ namespace {
 
 // Two states: A holds the spine at 0 degrees, B at 40; optional transitions A -> B.
 Json twoStates(Json transitionsFromA = Json::array(), Json extraLayers = Json::array()) {
-    Json c = {{"name", "T"},
-              {"parameters", Json::array({{{"name", "f"}, {"type", "float"}},
-                                          {{"name", "i"}, {"type", "int"}},
-                                          {{"name", "b"}, {"type", "bool"}},
-                                          {{"name", "go"}, {"type", "trigger"}}})},
-              {"layers", Json::array({{{"name", "Base"},
-                                       {"states", Json::array({{{"name", "A"}, {"tag", "TagA"}, {"motion", "ClipA"},
-                                                                {"transitions", transitionsFromA}},
-                                                               {{"name", "B"}, {"tag", "TagB"}, {"motion", "ClipB"}}})}}})}};
+    Json c = {
+        {"name", "T"},
+        {"parameters", Json::array({{{"name", "f"}, {"type", "float"}},
+                                    {{"name", "i"}, {"type", "int"}},
+                                    {{"name", "b"}, {"type", "bool"}},
+                                    {{"name", "go"}, {"type", "trigger"}}})},
+        {"layers",
+         Json::array(
+             {{{"name", "Base"},
+               {"states",
+                Json::array(
+                    {{{"name", "A"}, {"tag", "TagA"}, {"motion", "ClipA"}, {"transitions", transitionsFromA}},
+                     {{"name", "B"}, {"tag", "TagB"}, {"motion", "ClipB"}}})}}})}};
     for (auto& l : extraLayers) c["layers"].push_back(l);
     return c;
 }
@@ -33,7 +37,9 @@ void twoClips(AnimWorld& f, float lengthA = 1.0f) {
 TEST(AnimatorParameters, KindsByNameAndTriggersStaySetUntilConsumed) {
     AnimWorld f;
     twoClips(f);
-    f.bind(twoStates(Json::array({{{"to", "B"}, {"duration", 0}, {"conditions", Json::array({{{"parameter", "go"}, {"mode", "if"}}})}}})));
+    f.bind(twoStates(Json::array({{{"to", "B"},
+                                   {"duration", 0},
+                                   {"conditions", Json::array({{{"parameter", "go"}, {"mode", "if"}}})}}})));
     Animator& a = *f.animator;
     auto list = a.parameters();
     ASSERT_EQ(list.size(), 4u);
@@ -90,8 +96,10 @@ TEST(AnimatorTransitions, ConditionModes) {
         return Json{{"parameter", p}, {"mode", mode}, {"threshold", th}};
     };
     const Case cases[] = {
-        {"float greater, above", cond("f", "greater", 0.5f), [](Animator& a) { a.setFloat("f", 0.6f); }, true},
-        {"float greater, equal", cond("f", "greater", 0.5f), [](Animator& a) { a.setFloat("f", 0.5f); }, false},
+        {"float greater, above", cond("f", "greater", 0.5f), [](Animator& a) { a.setFloat("f", 0.6f); },
+         true},
+        {"float greater, equal", cond("f", "greater", 0.5f), [](Animator& a) { a.setFloat("f", 0.5f); },
+         false},
         {"float less, below", cond("f", "less", 0.5f), [](Animator& a) { a.setFloat("f", 0.4f); }, true},
         {"int equals", cond("i", "equals", 3), [](Animator& a) { a.setInteger("i", 3); }, true},
         {"int equals, other", cond("i", "equals", 3), [](Animator& a) { a.setInteger("i", 2); }, false},
@@ -106,7 +114,8 @@ TEST(AnimatorTransitions, ConditionModes) {
     for (const Case& c : cases) {
         AnimWorld f;
         twoClips(f);
-        f.bind(twoStates(Json::array({{{"to", "B"}, {"duration", 0}, {"conditions", Json::array({c.condition})}}})));
+        f.bind(twoStates(
+            Json::array({{{"to", "B"}, {"duration", 0}, {"conditions", Json::array({c.condition})}}})));
         c.set(*f.animator);
         f.steps(1);
         EXPECT_EQ(f.animator->getCurrentStateInfo(0).isName("B"), c.moves) << c.what;
@@ -124,13 +133,16 @@ TEST(AnimatorTransitions, ControllerDataIsChecked) {
     const Case bad[] = {
         {"unknown state", {{"to", "Nowhere"}}},
         {"unknown parameter", {{"to", "B"}, {"conditions", Json::array({{{"parameter", "zz"}}})}}},
-        {"bool mode on a float", {{"to", "B"}, {"conditions", Json::array({{{"parameter", "f"}, {"mode", "if"}}})}}},
-        {"equals on a float", {{"to", "B"}, {"conditions", Json::array({{{"parameter", "f"}, {"mode", "equals"}}})}}},
+        {"bool mode on a float",
+         {{"to", "B"}, {"conditions", Json::array({{{"parameter", "f"}, {"mode", "if"}}})}}},
+        {"equals on a float",
+         {{"to", "B"}, {"conditions", Json::array({{{"parameter", "f"}, {"mode", "equals"}}})}}},
         {"non-number duration", {{"to", "B"}, {"duration", "long"}}},
     };
     for (const Case& c : bad) {
         std::string error;
-        EXPECT_FALSE(f.sys->library().addController(twoStates(Json::array({c.transition})), &error)) << c.what;
+        EXPECT_FALSE(f.sys->library().addController(twoStates(Json::array({c.transition})), &error))
+            << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
     Json unknownClip = twoStates();
@@ -143,7 +155,8 @@ TEST(AnimatorTransitions, ControllerDataIsChecked) {
 TEST(AnimatorTransitions, ExitTimeWaitsForTheSourcesNormalisedTime) {
     AnimWorld f;
     twoClips(f, 1.0f);
-    f.bind(twoStates(Json::array({{{"to", "B"}, {"hasExitTime", true}, {"exitTime", 0.5}, {"duration", 0}}})));
+    f.bind(
+        twoStates(Json::array({{{"to", "B"}, {"hasExitTime", true}, {"exitTime", 0.5}, {"duration", 0}}})));
     f.steps(29);  // 0.483 s
     EXPECT_TRUE(f.animator->getCurrentStateInfo(0).isName("A"));
     EXPECT_NEAR(f.animator->getCurrentStateInfo(0).normalizedTime, 29.0f / 60.0f, 1e-4f);
@@ -154,7 +167,10 @@ TEST(AnimatorTransitions, ExitTimeWaitsForTheSourcesNormalisedTime) {
 TEST(AnimatorTransitions, ExitTimeWithConditionWaitsForTheNextLoop) {
     AnimWorld f;
     twoClips(f, 1.0f);
-    f.bind(twoStates(Json::array({{{"to", "B"}, {"hasExitTime", true}, {"exitTime", 0.5}, {"duration", 0},
+    f.bind(twoStates(Json::array({{{"to", "B"},
+                                   {"hasExitTime", true},
+                                   {"exitTime", 0.5},
+                                   {"duration", 0},
                                    {"conditions", Json::array({{{"parameter", "b"}, {"mode", "if"}}})}}})));
     f.steps(42);  // 0.7 s: past this loop's exit time
     f.animator->setBool("b", true);
@@ -198,11 +214,14 @@ TEST(AnimatorLayers, WeightsMasksAndBlending) {
     twoClips(f);
     f.clip("Lean", 1.0f, 10, 10, true, HumanBone::Spine);
     f.clip("Nod", 1.0f, 30, 30, true, HumanBone::Head);
-    Json layers = Json::array(
-        {{{"name", "Upper"}, {"weight", 0.5}, {"mask", Json::array({"Spine", "Head"})},
-          {"states", Json::array({{{"name", "L"}, {"motion", "Nod"}}})}},
-         {{"name", "Add"}, {"blending", "additive"}, {"weight", 0.0},
-          {"states", Json::array({{{"name", "L"}, {"motion", "Lean"}}})}}});
+    Json layers = Json::array({{{"name", "Upper"},
+                                {"weight", 0.5},
+                                {"mask", Json::array({"Spine", "Head"})},
+                                {"states", Json::array({{{"name", "L"}, {"motion", "Nod"}}})}},
+                               {{"name", "Add"},
+                                {"blending", "additive"},
+                                {"weight", 0.0},
+                                {"states", Json::array({{{"name", "L"}, {"motion", "Lean"}}})}}});
     f.bind(twoStates(Json::array(), layers));
     Animator& a = *f.animator;
     a.play("B", 0);
@@ -214,7 +233,9 @@ TEST(AnimatorLayers, WeightsMasksAndBlending) {
     f.steps(1);
     // The override layer has no spine track: the spine keeps the base pose; the head blends half.
     EXPECT_NEAR(f.spineX(), 40.0f, 0.05f);
-    auto headX = [&] { return glm::degrees(2.0f * std::asin(f.rig->bone(HumanBone::Head)->localRotation().x)); };
+    auto headX = [&] {
+        return glm::degrees(2.0f * std::asin(f.rig->bone(HumanBone::Head)->localRotation().x));
+    };
     EXPECT_NEAR(headX(), 15.0f, 0.05f);
     a.setLayerWeight(1, 3.0f);
     a.setLayerWeight(2, 0.5f);
@@ -224,7 +245,7 @@ TEST(AnimatorLayers, WeightsMasksAndBlending) {
     f.steps(1);
     EXPECT_NEAR(headX(), 30.0f, 0.05f);
     EXPECT_NEAR(f.spineX(), 45.0f, 0.05f);  // additive half of 10 on top of 40
-    a.setLayerWeight(-1, 1.0f);  // ignored
+    a.setLayerWeight(-1, 1.0f);             // ignored
     EXPECT_EQ(a.getLayerWeight(7), 0.0f);
 }
 
@@ -274,11 +295,16 @@ namespace {
 struct Recorder : StateBehaviour {
     std::vector<std::string>* out;
     explicit Recorder(std::vector<std::string>* o) : out(o) {}
-    void onStateEnter(Animator&, const AnimatorStateInfo& s, int) override { out->push_back("enter " + std::string(s.name)); }
-    void onStateUpdate(Animator&, const AnimatorStateInfo& s, int) override {
-        if (out->empty() || out->back() != "update " + std::string(s.name)) out->push_back("update " + std::string(s.name));
+    void onStateEnter(Animator&, const AnimatorStateInfo& s, int) override {
+        out->push_back("enter " + std::string(s.name));
     }
-    void onStateExit(Animator&, const AnimatorStateInfo& s, int) override { out->push_back("exit " + std::string(s.name)); }
+    void onStateUpdate(Animator&, const AnimatorStateInfo& s, int) override {
+        if (out->empty() || out->back() != "update " + std::string(s.name))
+            out->push_back("update " + std::string(s.name));
+    }
+    void onStateExit(Animator&, const AnimatorStateInfo& s, int) override {
+        out->push_back("exit " + std::string(s.name));
+    }
 };
 }  // namespace
 
@@ -287,7 +313,9 @@ TEST(AnimatorBehaviours, EnterUpdateExitAroundATransition) {
     std::vector<std::string> log;
     f.sys->registerBehaviour("Recorder", [&](const Json&) { return std::make_unique<Recorder>(&log); });
     twoClips(f);
-    Json c = twoStates(Json::array({{{"to", "B"}, {"duration", 0.1}, {"conditions", Json::array({{{"parameter", "go"}, {"mode", "if"}}})}}}));
+    Json c = twoStates(Json::array({{{"to", "B"},
+                                     {"duration", 0.1},
+                                     {"conditions", Json::array({{{"parameter", "go"}, {"mode", "if"}}})}}}));
     c["layers"][0]["states"][0]["behaviours"] = Json::array({{{"type", "Recorder"}}});
     c["layers"][0]["states"][1]["behaviours"] = Json::array({{{"type", "Recorder"}}});
     f.bind(c);

@@ -13,16 +13,22 @@ TEST(HumanBones, IdsFollowTheSharedOrder) {
         const char* name;
     };
     const Case cases[] = {
-        {HumanBone::Hips, 0, "Hips"},           {HumanBone::LeftUpperLeg, 1, "LeftUpperLeg"},
-        {HumanBone::RightFoot, 6, "RightFoot"}, {HumanBone::Spine, 7, "Spine"},
-        {HumanBone::Chest, 8, "Chest"},         {HumanBone::Head, 10, "Head"},
-        {HumanBone::LeftUpperArm, 13, "LeftUpperArm"}, {HumanBone::RightHand, 18, "RightHand"},
-        {HumanBone::RightToes, 20, "RightToes"}, {HumanBone::Jaw, 23, "Jaw"},
+        {HumanBone::Hips, 0, "Hips"},
+        {HumanBone::LeftUpperLeg, 1, "LeftUpperLeg"},
+        {HumanBone::RightFoot, 6, "RightFoot"},
+        {HumanBone::Spine, 7, "Spine"},
+        {HumanBone::Chest, 8, "Chest"},
+        {HumanBone::Head, 10, "Head"},
+        {HumanBone::LeftUpperArm, 13, "LeftUpperArm"},
+        {HumanBone::RightHand, 18, "RightHand"},
+        {HumanBone::RightToes, 20, "RightToes"},
+        {HumanBone::Jaw, 23, "Jaw"},
         {HumanBone::LeftThumbProximal, 24, "LeftThumbProximal"},
         {HumanBone::LeftLittleDistal, 38, "LeftLittleDistal"},
         {HumanBone::RightThumbProximal, 39, "RightThumbProximal"},
         {HumanBone::RightLittleDistal, 53, "RightLittleDistal"},
-        {HumanBone::UpperChest, 54, "UpperChest"}, {HumanBone::LastBone, 55, "LastBone"},
+        {HumanBone::UpperChest, 54, "UpperChest"},
+        {HumanBone::LastBone, 55, "LastBone"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<int>(c.bone), c.id) << c.name;
@@ -43,7 +49,8 @@ TEST(HumanoidRig, BuildsEveryBoneUnderItsParentStandingOnTheGround) {
         Transform* t = f.rig->bone(b);
         ASSERT_NE(t, nullptr) << humanBoneName(b);
         EXPECT_EQ(t->gameObject().name(), humanBoneName(b));
-        Transform* expectedParent = humanBoneParent(b) ? f.rig->bone(*humanBoneParent(b)) : &f.body->transform();
+        Transform* expectedParent =
+            humanBoneParent(b) ? f.rig->bone(*humanBoneParent(b)) : &f.body->transform();
         EXPECT_EQ(t->parent(), expectedParent) << humanBoneName(b);
     }
     EXPECT_NEAR(f.rig->bone(HumanBone::LeftFoot)->position().y, 0.06f, 1e-4f);
@@ -86,11 +93,18 @@ struct Chain {
     }
 };
 
-bool finiteV(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finiteQ(const Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool finiteV(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool finiteQ(const Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 TEST(TwoBoneIK, ReachesReachableTargetsAndBendsTowardTheHint) {
-    const Vec3 targets[] = {{1.2f, 0.8f, 0.0f}, {0.3f, 0.3f, 0.3f}, {0.0f, -1.5f, 0.2f}, {-1.0f, 0.5f, 1.0f},
+    const Vec3 targets[] = {{1.2f, 0.8f, 0.0f},
+                            {0.3f, 0.3f, 0.3f},
+                            {0.0f, -1.5f, 0.2f},
+                            {-1.0f, 0.5f, 1.0f},
                             {1.99f, 0.0f, 0.0f}};
     for (const Vec3& t : targets) {
         Chain c;
@@ -128,8 +142,9 @@ TEST(TwoBoneIK, WeightsAndTipRotation) {
     const Vec3 start = c.tip->position();
     const Vec3 target{0.5f, 1.2f, 0.0f};
     const Quat rot = quat::euler(0, 45, 0);
-    solveTwoBoneIK(*c.root, *c.mid, *c.tip,
-                   {.targetPosition = target, .targetRotation = rot, .positionWeight = 0.5f, .rotationWeight = 1.0f});
+    solveTwoBoneIK(
+        *c.root, *c.mid, *c.tip,
+        {.targetPosition = target, .targetRotation = rot, .positionWeight = 0.5f, .rotationWeight = 1.0f});
     EXPECT_LT(glm::distance(c.tip->position(), glm::mix(start, target, 0.5f)), 1e-3f);
     EXPECT_TRUE(quat::approxEqual(c.tip->rotation(), rot)) << quat::angle(c.tip->rotation(), rot);
 
@@ -163,8 +178,9 @@ TEST(TwoBoneIK, DegenerateInputsNeverProduceNaN) {
     };
     for (const Case& k : cases) {
         Chain c(k.l1, k.l2);
-        solveTwoBoneIK(*c.root, *c.mid, *c.tip,
-                       {.targetPosition = k.target, .rotationWeight = 1.0f, .hint = k.hint, .hintWeight = 1.0f});
+        solveTwoBoneIK(
+            *c.root, *c.mid, *c.tip,
+            {.targetPosition = k.target, .rotationWeight = 1.0f, .hint = k.hint, .hintWeight = 1.0f});
         EXPECT_TRUE(finiteV(c.tip->position()) && finiteQ(c.root->rotation()) && finiteQ(c.mid->rotation()) &&
                     finiteQ(c.tip->rotation()))
             << k.what;

@@ -59,7 +59,7 @@ TEST(AnimatorRootMotion, WalkCoversItsSpeedOverOneSecond) {
     AnimWorld f(true);
     f.animator->controller = "Character";
     f.animator->applyRootMotion = true;
-    f.animator->setFloat("Speed", 1.0f);  // the walk
+    f.animator->setFloat("Speed", 1.0f);                     // the walk
     f.body->transform().setRotation(quat::euler(0, 90, 0));  // facing +x
     f.steps(60);
     Vec3 p = f.body->transform().position();
@@ -83,7 +83,8 @@ TEST(AnimatorIK, HandGoalAndLookAtFromTheIKPass) {
     f.clip("ClipB", 1.0f, 0, 0);
     auto& ik = f.body->addComponent<IKDriver>();
     Json c = {{"name", "IK"},
-              {"layers", Json::array({{{"name", "Base"}, {"ikPass", true},
+              {"layers", Json::array({{{"name", "Base"},
+                                       {"ikPass", true},
                                        {"states", Json::array({{{"name", "A"}, {"motion", "ClipA"}}})}}})}};
     f.bind(c);
     Transform* shoulder = f.rig->bone(HumanBone::RightUpperArm);
@@ -126,8 +127,10 @@ struct LateWriter : Component {
 };
 
 Json oneState() {
-    return {{"name", "One"},
-            {"layers", Json::array({{{"name", "Base"}, {"states", Json::array({{{"name", "A"}, {"motion", "ClipA"}}})}}})}};
+    return {
+        {"name", "One"},
+        {"layers",
+         Json::array({{{"name", "Base"}, {"states", Json::array({{{"name", "A"}, {"motion", "ClipA"}}})}}})}};
 }
 }  // namespace
 
@@ -168,7 +171,8 @@ TEST(Rigging, AimConstraintPointsTheAxisAtTheTargetWithinWeightAndLimits) {
         float weight, limit;
         float expectDegrees;  // turn from +z toward +x
     };
-    const Case cases[] = {{1.0f, 180.0f, 90.0f}, {0.5f, 180.0f, 45.0f}, {1.0f, 30.0f, 30.0f}, {0.0f, 180.0f, 0.0f}};
+    const Case cases[] = {
+        {1.0f, 180.0f, 90.0f}, {0.5f, 180.0f, 45.0f}, {1.0f, 30.0f, 30.0f}, {0.0f, 180.0f, 0.0f}};
     for (const Case& c : cases) {
         RigWorld f;
         GameObject& target = f.point("Target", f.rig->bone(HumanBone::Head)->position() + Vec3(2, 0, 0));
