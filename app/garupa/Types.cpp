@@ -10,7 +10,7 @@ namespace garupa {
 
 void registerAllTypes(engine::TypeRegistry& reg) {
     engine::registerMediaTypes(reg);
-    engine::registerAnimTypes(reg);
+    engine::anim::registerAnimTypes(reg);
     physics::registerTypes(reg);
     game::registerGameTypes(reg);
 }
