@@ -5,6 +5,7 @@
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Registry.h"
+#include "engine/spline/Spline.h"
 
 namespace engine {
 
@@ -93,6 +94,7 @@ void registerMediaTypes(TypeRegistry& reg) {
         .field("cullingMask", &Camera::cullingMask)
         .field("depth", &Camera::depth);
     registerCameraRigTypes(reg);
+    reg.add<SplineContainer>("SplineContainer", "Engine.SplineContainer");
 }
 
 }  // namespace engine
