@@ -1,5 +1,6 @@
 #include "engine/camera/Register.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/FreeLookCamera.h"
 #include "engine/camera/VirtualCamera.h"
@@ -94,6 +95,22 @@ void registerMediaTypes(TypeRegistry& reg) {
         .field("cullingMask", &Camera::cullingMask)
         .field("depth", &Camera::depth);
     registerCameraRigTypes(reg);
+    reg.add<AudioListener>("AudioListener", "Engine.AudioListener");
+    reg.add<AudioSource>("AudioSource", "Engine.AudioSource")
+        .property("clip", &AudioSource::clipName, &AudioSource::setClipName)
+        .field("volume", &AudioSource::volume, {.min = 0.0f, .max = 1.0f})
+        .field("pitch", &AudioSource::pitch)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("mute", &AudioSource::mute)
+        .field("spatialBlend", &AudioSource::spatialBlend, {.min = 0.0f, .max = 1.0f})
+        .field("dopplerLevel", &AudioSource::dopplerLevel)
+        .field("minDistance", &AudioSource::minDistance, {.unit = "m"})
+        .field("maxDistance", &AudioSource::maxDistance, {.unit = "m"})
+        .method("play", &AudioSource::play)
+        .method("stop", &AudioSource::stop)
+        .method("pause", &AudioSource::pause)
+        .method("unPause", &AudioSource::unPause);
     reg.add<SplineContainer>("SplineContainer", "Engine.SplineContainer");
 }
 
