@@ -6,6 +6,8 @@
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Registry.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/render/Render.h"
 #include "engine/spline/Spline.h"
 
 namespace engine {
@@ -111,6 +113,45 @@ void registerMediaTypes(TypeRegistry& reg) {
         .method("stop", &AudioSource::stop)
         .method("pause", &AudioSource::pause)
         .method("unPause", &AudioSource::unPause);
+    reg.enumeration<ParticleStopAction>("ParticleStopAction", {{"None", ParticleStopAction::None},
+                                                               {"Disable", ParticleStopAction::Disable},
+                                                               {"Destroy", ParticleStopAction::Destroy}});
+    reg.record<ParticleSettings>("ParticleSettings")
+        .field("duration", &ParticleSettings::duration)
+        .field("loop", &ParticleSettings::loop)
+        .field("startLifetime", &ParticleSettings::startLifetime)
+        .field("startSpeed", &ParticleSettings::startSpeed)
+        .field("speedJitter", &ParticleSettings::speedJitter)
+        .field("startSize", &ParticleSettings::startSize)
+        .field("startColor", &ParticleSettings::startColor)
+        .field("endColor", &ParticleSettings::endColor)
+        .field("gravityModifier", &ParticleSettings::gravityModifier)
+        .field("drag", &ParticleSettings::drag)
+        .field("emissionRate", &ParticleSettings::emissionRate)
+        .field("burstCount", &ParticleSettings::burstCount)
+        .field("maxParticles", &ParticleSettings::maxParticles)
+        .field("coneAngle", &ParticleSettings::coneAngle)
+        .field("shapeRadius", &ParticleSettings::shapeRadius)
+        .field("stopAction", &ParticleSettings::stopAction);
+    reg.add<ParticleSystem>("ParticleSystem", "Engine.ParticleSystem")
+        .field("main", &ParticleSystem::main)
+        .field("playOnAwake", &ParticleSystem::playOnAwake)
+        .field("seed", &ParticleSystem::seed)
+        .method("play", &ParticleSystem::play)
+        .method("stop", &ParticleSystem::stop)
+        .method("clear", &ParticleSystem::clear)
+        .method("emit", &ParticleSystem::emit);
+    reg.enumeration<ShadowCasting>("ShadowCasting", {{"Off", ShadowCasting::Off},
+                                                     {"On", ShadowCasting::On},
+                                                     {"TwoSided", ShadowCasting::TwoSided},
+                                                     {"ShadowsOnly", ShadowCasting::ShadowsOnly}});
+    reg.add<MeshFilter>("MeshFilter", "Engine.MeshFilter");
+    reg.add<Renderer>("Renderer", "Engine.Renderer")
+        .field("shadowCasting", &Renderer::shadowCasting)
+        .field("receiveShadows", &Renderer::receiveShadows)
+        .field("useLightProbes", &Renderer::useLightProbes);
+    reg.add<MeshRenderer>("MeshRenderer", "Engine.MeshRenderer").base<Renderer>();
+    reg.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Engine.SkinnedMeshRenderer").base<Renderer>();
     reg.add<SplineContainer>("SplineContainer", "Engine.SplineContainer");
 }
 
