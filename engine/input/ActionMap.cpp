@@ -123,7 +123,8 @@ void InputAction::enable() {
     phase_ = ActionPhase::Waiting;
     value_ = {0.0f, 0.0f};
     pressed_ = pressedThisFrame_ = releasedThisFrame_ = performedThisFrame_ = false;
-    waitForRelease_ = true;  // a control held while enabling does not fire until released
+    // A button held while enabling fires only after it is released and pressed again.
+    waitForRelease_ = type_ == ActionType::Button && rawActuated_;
 }
 
 void InputAction::disable() {
@@ -143,21 +144,22 @@ void InputAction::reset() {
     phase_ = ActionPhase::Waiting;
     value_ = {0.0f, 0.0f};
     pressed_ = pressedThisFrame_ = releasedThisFrame_ = performedThisFrame_ = false;
-    waitForRelease_ = true;
+    waitForRelease_ = type_ == ActionType::Button && rawActuated_;
 }
 
 void InputAction::update(const Input& input) {
     pressedThisFrame_ = releasedThisFrame_ = performedThisFrame_ = false;
-    if (phase_ == ActionPhase::Disabled) return;
     Reading best;
     for (const auto& b : bindings_) {
         Reading r = readBinding(input, b);
         if (r.magnitude > best.magnitude) best = r;
     }
+    rawActuated_ = best.magnitude >= kPressPoint;
+    if (phase_ == ActionPhase::Disabled) return;
     if (best.magnitude > 0.0f) device_ = best.device;
 
     if (waitForRelease_) {
-        if (best.magnitude > 0.0f && type_ != ActionType::PassThrough) return;
+        if (rawActuated_) return;
         waitForRelease_ = false;
     }
     if (phase_ == ActionPhase::Canceled) phase_ = ActionPhase::Waiting;
@@ -243,7 +245,7 @@ void InputActionMap::reset() {
 void InputActionMap::update(const Input& input) {
     for (auto& a : actions_) {
         a->update(input);
-        if (a->triggered() || a->isPressed()) lastDevice_ = a->activeDevice();
+        if (a->enabled() && (a->triggered() || a->isPressed())) lastDevice_ = a->activeDevice();
     }
 }
 

@@ -63,8 +63,8 @@ public:
     // Enabling starts from rest; disabling cancels what is in progress (notifying) and rests.
     void enable();
     void disable();
-    // Back to rest without notifications; the control must return to rest before it can start
-    // again.
+    // Back to rest without notifications; a button still held must be released before it can
+    // start again.
     void reset();
 
     float readFloat() const { return value_.x; }
@@ -96,10 +96,12 @@ private:
     bool releasedThisFrame_ = false;
     bool performedThisFrame_ = false;
     bool waitForRelease_ = false;
+    bool rawActuated_ = false;  // tracked while disabled too
 };
 
 // A named set of actions, updated once per frame by InputSystem (after the frame's input is
-// sampled, before any physics step), so per-frame flags hold for all of that frame.
+// sampled, before any physics step), so per-frame flags hold for all of that frame. Disabled
+// actions only track whether their controls are held.
 class InputActionMap {
 public:
     explicit InputActionMap(std::string name) : name_(std::move(name)) {}

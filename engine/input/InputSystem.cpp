@@ -6,8 +6,7 @@ void InputSystem::onInput(World& world) {
     Input& in = world.input();
     in.updateSmoothing(world.time().unscaledDeltaTime);
     in.stampDevices(world.time().realtimeSinceStartup);
-    for (auto& m : maps_)
-        if (m->enabled()) m->update(in);
+    for (auto& m : maps_) m->update(in);
 }
 
 void InputSystem::onAnimateFixed(World& world, float) { world.input().endPhysicsStep(); }

@@ -133,7 +133,8 @@ TEST_F(PointerTest, ReleasingOffTheElementIsNoClickAndTheMouseKeepsHovering) {
     input().releaseKey(Key::Mouse0);
     step();
     EXPECT_FALSE(ui->isPointerOverUi());
-    EXPECT_EQ(r.log, (std::vector<std::string>{"enter", "down-1", "exit-1", "up-1"}));
+    // It left while held; the move also began a drag, which ends on release; no click.
+    EXPECT_EQ(r.log, (std::vector<std::string>{"enter", "down-1", "exit-1", "begindrag", "drag", "up-1", "enddrag"}));
 }
 
 TEST_F(PointerTest, TwoTouchesHoldTwoButtonsIndependently) {
@@ -163,14 +164,21 @@ TEST_F(PointerTest, TwoTouchesHoldTwoButtonsIndependently) {
 }
 
 TEST_F(PointerTest, FingerSlidingOffRaisesExitWhileHeld) {
-    auto& r = element("Shot", {200, 200}, {100, 100}).addComponent<Recorder>();
+    struct Shot : Component, IPointerDownHandler, IPointerUpHandler, IPointerExitHandler {
+        std::vector<std::string> log;
+        void onPointerDown(PointerEventData&) override { log.push_back("down"); }
+        void onPointerUp(PointerEventData&) override { log.push_back("up"); }
+        void onPointerExit(PointerEventData&) override { log.push_back("exit"); }
+    };
+    auto& r = element("Shot", {200, 200}, {100, 100}).addComponent<Shot>();
     input().touchDown(3, {200, 200});
     step();
     input().touchMove(3, {600, 500});
     step();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"down", "exit"}));
     input().touchUp(3);
     step();
-    EXPECT_EQ(r.log, (std::vector<std::string>{"enter", "down3", "exit3", "up3"}));
+    EXPECT_EQ(r.log, (std::vector<std::string>{"down", "exit", "up"}));
 }
 
 TEST_F(PointerTest, MasksClipHitsOutsideTheirRectangle) {

@@ -27,7 +27,9 @@ const char* kMenu = R"({
             {"type": "Image"},
             {"type": "Button", "fields": {"onClick": [{"target": "Canvas/Options", "method": "SetActive", "argument": true}]}}]}
        ]},
-      {"name": "Options", "active": false, "components": [{"type": "RectTransform"}, {"type": "Image"}]}
+      {"name": "Options", "active": false, "components": [
+         {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+         {"type": "Image"}]}
     ]
   }]
 })";
