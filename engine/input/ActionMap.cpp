@@ -41,22 +41,32 @@ std::optional<Key> keyFromPathName(std::string_view n) {
 
 std::optional<GamepadButton> padButton(std::string_view c) {
     static constexpr std::pair<std::string_view, GamepadButton> kPad[] = {
-        {"buttonSouth", GamepadButton::South},       {"buttonEast", GamepadButton::East},
-        {"buttonWest", GamepadButton::West},         {"buttonNorth", GamepadButton::North},
-        {"leftShoulder", GamepadButton::LeftShoulder}, {"rightShoulder", GamepadButton::RightShoulder},
+        {"buttonSouth", GamepadButton::South},
+        {"buttonEast", GamepadButton::East},
+        {"buttonWest", GamepadButton::West},
+        {"buttonNorth", GamepadButton::North},
+        {"leftShoulder", GamepadButton::LeftShoulder},
+        {"rightShoulder", GamepadButton::RightShoulder},
         {"leftStickPress", GamepadButton::LeftStickPress},
         {"rightStickPress", GamepadButton::RightStickPress},
-        {"start", GamepadButton::Start},             {"select", GamepadButton::Select},
-        {"dpad/up", GamepadButton::DpadUp},          {"dpad/down", GamepadButton::DpadDown},
-        {"dpad/left", GamepadButton::DpadLeft},      {"dpad/right", GamepadButton::DpadRight},
+        {"start", GamepadButton::Start},
+        {"select", GamepadButton::Select},
+        {"dpad/up", GamepadButton::DpadUp},
+        {"dpad/down", GamepadButton::DpadDown},
+        {"dpad/left", GamepadButton::DpadLeft},
+        {"dpad/right", GamepadButton::DpadRight},
     };
     for (const auto& [name, b] : kPad)
         if (name == c) return b;
     return std::nullopt;
 }
 
-Reading scalar(float v, InputDevice d) { return Reading{.value = {v, 0.0f}, .magnitude = std::fabs(v), .device = d}; }
-Reading vector(glm::vec2 v, InputDevice d) { return Reading{.value = v, .magnitude = glm::length(v), .device = d}; }
+Reading scalar(float v, InputDevice d) {
+    return Reading{.value = {v, 0.0f}, .magnitude = std::fabs(v), .device = d};
+}
+Reading vector(glm::vec2 v, InputDevice d) {
+    return Reading{.value = v, .magnitude = glm::length(v), .device = d};
+}
 
 Reading readControl(const Input& in, std::string_view path) {
     auto slash = path.find('/');
@@ -91,10 +101,13 @@ Reading readControl(const Input& in, std::string_view path) {
     if (device == "<Touchscreen>") {
         const InputDevice t = InputDevice::Touch;
         const Touch* primary = in.touchCount() > 0 ? &in.touch(0) : nullptr;
-        if (control == "primaryTouch/position") return vector(primary ? primary->position : glm::vec2(0.0f), t);
-        if (control == "primaryTouch/delta") return vector(primary ? primary->deltaPosition : glm::vec2(0.0f), t);
+        if (control == "primaryTouch/position")
+            return vector(primary ? primary->position : glm::vec2(0.0f), t);
+        if (control == "primaryTouch/delta")
+            return vector(primary ? primary->deltaPosition : glm::vec2(0.0f), t);
         if (control == "primaryTouch/press") {
-            bool down = primary && primary->phase != TouchPhase::Ended && primary->phase != TouchPhase::Canceled;
+            bool down =
+                primary && primary->phase != TouchPhase::Ended && primary->phase != TouchPhase::Canceled;
             return scalar(down ? 1.0f : 0.0f, t);
         }
     }
@@ -216,7 +229,8 @@ void InputAction::update(const Input& input) {
     }
 }
 
-InputAction& InputActionMap::addAction(std::string name, ActionType type, std::vector<InputBinding> bindings) {
+InputAction& InputActionMap::addAction(std::string name, ActionType type,
+                                       std::vector<InputBinding> bindings) {
     actions_.push_back(std::make_unique<InputAction>(std::move(name), type, std::move(bindings)));
     if (enabled_) actions_.back()->enable();
     return *actions_.back();

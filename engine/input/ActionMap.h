@@ -1,11 +1,10 @@
 #pragma once
 
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/core/Event.h"
 #include "engine/input/Input.h"
@@ -34,7 +33,8 @@ struct InputBinding {
 
     static InputBinding control(std::string p) { return InputBinding{.path = std::move(p)}; }
     static InputBinding composite(std::string u, std::string d, std::string l, std::string r) {
-        return InputBinding{.up = std::move(u), .down = std::move(d), .left = std::move(l), .right = std::move(r)};
+        return InputBinding{
+            .up = std::move(u), .down = std::move(d), .left = std::move(l), .right = std::move(r)};
     }
 };
 

@@ -13,27 +13,73 @@ struct KeyNameEntry {
 };
 
 constexpr KeyNameEntry kKeyNames[] = {
-    {Key::A, "A", 'a'}, {Key::B, "B", 'b'}, {Key::C, "C", 'c'}, {Key::D, "D", 'd'}, {Key::E, "E", 'e'},
-    {Key::F, "F", 'f'}, {Key::G, "G", 'g'}, {Key::H, "H", 'h'}, {Key::I, "I", 'i'}, {Key::J, "J", 'j'},
-    {Key::K, "K", 'k'}, {Key::L, "L", 'l'}, {Key::M, "M", 'm'}, {Key::N, "N", 'n'}, {Key::O, "O", 'o'},
-    {Key::P, "P", 'p'}, {Key::Q, "Q", 'q'}, {Key::R, "R", 'r'}, {Key::S, "S", 's'}, {Key::T, "T", 't'},
-    {Key::U, "U", 'u'}, {Key::V, "V", 'v'}, {Key::W, "W", 'w'}, {Key::X, "X", 'x'}, {Key::Y, "Y", 'y'},
+    {Key::A, "A", 'a'},
+    {Key::B, "B", 'b'},
+    {Key::C, "C", 'c'},
+    {Key::D, "D", 'd'},
+    {Key::E, "E", 'e'},
+    {Key::F, "F", 'f'},
+    {Key::G, "G", 'g'},
+    {Key::H, "H", 'h'},
+    {Key::I, "I", 'i'},
+    {Key::J, "J", 'j'},
+    {Key::K, "K", 'k'},
+    {Key::L, "L", 'l'},
+    {Key::M, "M", 'm'},
+    {Key::N, "N", 'n'},
+    {Key::O, "O", 'o'},
+    {Key::P, "P", 'p'},
+    {Key::Q, "Q", 'q'},
+    {Key::R, "R", 'r'},
+    {Key::S, "S", 's'},
+    {Key::T, "T", 't'},
+    {Key::U, "U", 'u'},
+    {Key::V, "V", 'v'},
+    {Key::W, "W", 'w'},
+    {Key::X, "X", 'x'},
+    {Key::Y, "Y", 'y'},
     {Key::Z, "Z", 'z'},
-    {Key::Alpha0, "Alpha0", '0'}, {Key::Alpha1, "Alpha1", '1'}, {Key::Alpha2, "Alpha2", '2'},
-    {Key::Alpha3, "Alpha3", '3'}, {Key::Alpha4, "Alpha4", '4'}, {Key::Alpha5, "Alpha5", '5'},
-    {Key::Alpha6, "Alpha6", '6'}, {Key::Alpha7, "Alpha7", '7'}, {Key::Alpha8, "Alpha8", '8'},
+    {Key::Alpha0, "Alpha0", '0'},
+    {Key::Alpha1, "Alpha1", '1'},
+    {Key::Alpha2, "Alpha2", '2'},
+    {Key::Alpha3, "Alpha3", '3'},
+    {Key::Alpha4, "Alpha4", '4'},
+    {Key::Alpha5, "Alpha5", '5'},
+    {Key::Alpha6, "Alpha6", '6'},
+    {Key::Alpha7, "Alpha7", '7'},
+    {Key::Alpha8, "Alpha8", '8'},
     {Key::Alpha9, "Alpha9", '9'},
-    {Key::Space, "Space", 32}, {Key::Return, "Return", 13}, {Key::Escape, "Escape", 27}, {Key::Tab, "Tab", 9},
-    {Key::Backspace, "Backspace", 8}, {Key::Delete, "Delete", 127},
-    {Key::LeftShift, "LeftShift", 304}, {Key::RightShift, "RightShift", 303},
-    {Key::LeftControl, "LeftControl", 306}, {Key::RightControl, "RightControl", 305},
-    {Key::LeftAlt, "LeftAlt", 308}, {Key::RightAlt, "RightAlt", 307},
-    {Key::UpArrow, "UpArrow", 273}, {Key::DownArrow, "DownArrow", 274}, {Key::LeftArrow, "LeftArrow", 276},
+    {Key::Space, "Space", 32},
+    {Key::Return, "Return", 13},
+    {Key::Escape, "Escape", 27},
+    {Key::Tab, "Tab", 9},
+    {Key::Backspace, "Backspace", 8},
+    {Key::Delete, "Delete", 127},
+    {Key::LeftShift, "LeftShift", 304},
+    {Key::RightShift, "RightShift", 303},
+    {Key::LeftControl, "LeftControl", 306},
+    {Key::RightControl, "RightControl", 305},
+    {Key::LeftAlt, "LeftAlt", 308},
+    {Key::RightAlt, "RightAlt", 307},
+    {Key::UpArrow, "UpArrow", 273},
+    {Key::DownArrow, "DownArrow", 274},
+    {Key::LeftArrow, "LeftArrow", 276},
     {Key::RightArrow, "RightArrow", 275},
-    {Key::F1, "F1", 282}, {Key::F2, "F2", 283}, {Key::F3, "F3", 284}, {Key::F4, "F4", 285},
-    {Key::F5, "F5", 286}, {Key::F6, "F6", 287}, {Key::F7, "F7", 288}, {Key::F8, "F8", 289},
-    {Key::F9, "F9", 290}, {Key::F10, "F10", 291}, {Key::F11, "F11", 292}, {Key::F12, "F12", 293},
-    {Key::Mouse0, "Mouse0", 323}, {Key::Mouse1, "Mouse1", 324}, {Key::Mouse2, "Mouse2", 325},
+    {Key::F1, "F1", 282},
+    {Key::F2, "F2", 283},
+    {Key::F3, "F3", 284},
+    {Key::F4, "F4", 285},
+    {Key::F5, "F5", 286},
+    {Key::F6, "F6", 287},
+    {Key::F7, "F7", 288},
+    {Key::F8, "F8", 289},
+    {Key::F9, "F9", 290},
+    {Key::F10, "F10", 291},
+    {Key::F11, "F11", 292},
+    {Key::F12, "F12", 293},
+    {Key::Mouse0, "Mouse0", 323},
+    {Key::Mouse1, "Mouse1", 324},
+    {Key::Mouse2, "Mouse2", 325},
 };
 static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count) - 1, "every key has a name");
 
@@ -209,7 +255,8 @@ void Input::beginFrame() {
 
     mouseDelta_ = mouseMoved_ ? pendingMouse_ - mousePosition_ : glm::vec2(0.0f);
     if (mouseMoved_) {
-        if (mouseDelta_ != glm::vec2(0.0f)) pendingUsed_[static_cast<size_t>(InputDevice::KeyboardMouse)] = true;
+        if (mouseDelta_ != glm::vec2(0.0f))
+            pendingUsed_[static_cast<size_t>(InputDevice::KeyboardMouse)] = true;
         mousePosition_ = pendingMouse_;
     }
     mouseMoved_ = false;
@@ -277,8 +324,12 @@ bool Input::getKeyUp(int code) const {
     return k && getKeyUp(*k);
 }
 
-bool Input::anyKey() const { return std::any_of(held_.begin(), held_.end(), [](bool b) { return b; }); }
-bool Input::anyKeyDown() const { return std::any_of(down_.begin(), down_.end(), [](bool b) { return b; }); }
+bool Input::anyKey() const {
+    return std::any_of(held_.begin(), held_.end(), [](bool b) { return b; });
+}
+bool Input::anyKeyDown() const {
+    return std::any_of(down_.begin(), down_.end(), [](bool b) { return b; });
+}
 
 float Input::keyAxis(std::string_view name) const {
     if (name == "Horizontal") {

@@ -9,11 +9,14 @@ void InputSystem::onInput(World& world) {
     for (auto& m : maps_) m->update(in);
 }
 
-void InputSystem::onAnimateFixed(World& world, float) { world.input().endPhysicsStep(); }
+void InputSystem::onAnimateFixed(World& world, float) {
+    world.input().endPhysicsStep();
+}
 
 InputActionMap& InputSystem::actionMap(std::string_view name) {
     if (InputActionMap* m = findActionMap(name)) return *m;
-    maps_.push_back(name == "Player" ? makePlayerActionMap() : std::make_unique<InputActionMap>(std::string(name)));
+    maps_.push_back(name == "Player" ? makePlayerActionMap()
+                                     : std::make_unique<InputActionMap>(std::string(name)));
     return *maps_.back();
 }
 

@@ -21,12 +21,14 @@ float Canvas::scaleFactor() const {
 }
 
 glm::vec2 Canvas::screenSize() const {
-    return {static_cast<float>(world().device().screenWidth()), static_cast<float>(world().device().screenHeight())};
+    return {static_cast<float>(world().device().screenWidth()),
+            static_cast<float>(world().device().screenHeight())};
 }
 
 float CanvasScaler::computeScale(glm::vec2 screen) const {
     float s = scaleFactor;
-    if (uiScaleMode == ScaleMode::ScaleWithScreenSize && referenceResolution.x > 0.0f && referenceResolution.y > 0.0f) {
+    if (uiScaleMode == ScaleMode::ScaleWithScreenSize && referenceResolution.x > 0.0f &&
+        referenceResolution.y > 0.0f) {
         float lw = std::log2(screen.x / referenceResolution.x);
         float lh = std::log2(screen.y / referenceResolution.y);
         float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
@@ -57,7 +59,8 @@ bool insideMasks(const GameObject& element, glm::vec2 canvasPoint) {
     for (const Transform* t = &element.transform(); t; t = t->parent()) {
         const GameObject& go = t->gameObject();
         if (auto* m = go.getComponent<RectMask2D>(); m && m->enabled()) {
-            if (auto* rt = go.getComponent<RectTransform>(); rt && !rt->canvasRect().contains(canvasPoint)) return false;
+            if (auto* rt = go.getComponent<RectTransform>(); rt && !rt->canvasRect().contains(canvasPoint))
+                return false;
         }
     }
     return true;

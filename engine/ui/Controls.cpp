@@ -14,7 +14,9 @@ void FloatingJoystick::start() {
     if (RectTransform* bg = background.get()) bg->gameObject().setActive(false);
 }
 
-void FloatingJoystick::onDisable() { releaseStick(); }
+void FloatingJoystick::onDisable() {
+    releaseStick();
+}
 
 void FloatingJoystick::releaseStick() {
     activePointer_.reset();
@@ -77,7 +79,9 @@ void ColorPicker::setColor(Color c) {
     onColorChanged.invoke(color_);
 }
 
-void ColorPicker::start() { setColor(startingColor); }
+void ColorPicker::start() {
+    setColor(startingColor);
+}
 
 void ColorPicker::pick(const PointerEventData& e) {
     RectTransform* rt = getComponent<RectTransform>();
@@ -97,7 +101,11 @@ void ColorPicker::pick(const PointerEventData& e) {
     setColor(Color{channel(5.0f), channel(3.0f), channel(1.0f), color_.a});
 }
 
-void ColorPicker::onPointerDown(PointerEventData& e) { pick(e); }
-void ColorPicker::onDrag(PointerEventData& e) { pick(e); }
+void ColorPicker::onPointerDown(PointerEventData& e) {
+    pick(e);
+}
+void ColorPicker::onDrag(PointerEventData& e) {
+    pick(e);
+}
 
 }  // namespace engine::ui

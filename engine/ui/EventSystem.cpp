@@ -45,7 +45,8 @@ struct CanvasEntry {
     std::optional<CameraView> camera;
 };
 
-void collectHits(GameObject& go, const CanvasEntry& ce, glm::vec2 screenPoint, std::vector<RaycastResult>& out) {
+void collectHits(GameObject& go, const CanvasEntry& ce, glm::vec2 screenPoint,
+                 std::vector<RaycastResult>& out) {
     if (!go.activeInHierarchy()) return;
     if (auto* c = go.getComponent<Canvas>(); c && !c->enabled()) return;
     for (auto& comp : go.components()) {
@@ -56,7 +57,8 @@ void collectHits(GameObject& go, const CanvasEntry& ce, glm::vec2 screenPoint, s
         auto cp = rt->screenPointToCanvas(screenPoint, ce.camera ? &*ce.camera : nullptr);
         if (!cp || !rt->canvasRect().contains(*cp)) continue;
         if (!groupStateOf(go).blocksRaycasts || !insideMasks(go, *cp)) continue;
-        out.push_back(RaycastResult{.object = go.ref(), .graphic = g, .canvasPoint = *cp, .camera = ce.camera});
+        out.push_back(
+            RaycastResult{.object = go.ref(), .graphic = g, .canvasPoint = *cp, .camera = ce.camera});
         break;
     }
     for (Transform* child : go.transform().children()) collectHits(child->gameObject(), ce, screenPoint, out);
@@ -71,7 +73,8 @@ std::vector<RaycastResult> UiSystem::raycastAll(glm::vec2 screenPoint) const {
     for (Canvas* c : world_->findObjectsOfType<Canvas>()) {
         ++order;
         if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
-        CanvasEntry e{c, c->renderMode == RenderMode::WorldSpace ? 0 : 1, c->sortingOrder, 0.0f, order, cameraFor(*c)};
+        CanvasEntry e{
+            c, c->renderMode == RenderMode::WorldSpace ? 0 : 1, c->sortingOrder, 0.0f, order, cameraFor(*c)};
         if (e.group == 0) {
             if (!e.camera) continue;  // no camera sees it
             e.distance = glm::length(c->transform().position() - e.camera->position());
@@ -94,9 +97,15 @@ GameObject* UiSystem::raycast(glm::vec2 screenPoint) const {
     return hits.empty() ? nullptr : hits.front().object.get();
 }
 
-void UiSystem::queuePointerDown(int id, glm::vec2 p) { queued_.push_back({Queued::Down, id, p}); }
-void UiSystem::queuePointerMove(int id, glm::vec2 p) { queued_.push_back({Queued::Move, id, p}); }
-void UiSystem::queuePointerUp(int id, glm::vec2 p) { queued_.push_back({Queued::Up, id, p}); }
+void UiSystem::queuePointerDown(int id, glm::vec2 p) {
+    queued_.push_back({Queued::Down, id, p});
+}
+void UiSystem::queuePointerMove(int id, glm::vec2 p) {
+    queued_.push_back({Queued::Move, id, p});
+}
+void UiSystem::queuePointerUp(int id, glm::vec2 p) {
+    queued_.push_back({Queued::Up, id, p});
+}
 
 bool UiSystem::isPointerOverUi(int pointerId) const {
     auto it = pointers_.find(pointerId);
@@ -122,7 +131,8 @@ void UiSystem::setSelected(GameObject* object) {
     if (old == object) return;
     selected_ = object;
     if (old) executeOn<ISelectHandler>(old, [](ISelectHandler& h) { h.onDeselect(); });
-    if (object && selected_.get() == object) executeOn<ISelectHandler>(object, [](ISelectHandler& h) { h.onSelect(); });
+    if (object && selected_.get() == object)
+        executeOn<ISelectHandler>(object, [](ISelectHandler& h) { h.onSelect(); });
 }
 
 void UiSystem::updateRaycast(PointerEventData& p) {
@@ -138,7 +148,8 @@ void UiSystem::updateRaycast(PointerEventData& p) {
 
 void UiSystem::updateHover(PointerEventData& p, GameObject* hit) {
     std::vector<Ref<GameObject>> chain;
-    for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) chain.push_back(t->gameObject().ref());
+    for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+        chain.push_back(t->gameObject().ref());
     auto inChain = [](const std::vector<Ref<GameObject>>& v, const Ref<GameObject>& r) {
         return std::find(v.begin(), v.end(), r) != v.end();
     };
@@ -146,7 +157,8 @@ void UiSystem::updateHover(PointerEventData& p, GameObject* hit) {
     p.hovered = chain;
     p.pointerEnter = hit;
     for (auto& r : old)
-        if (!inChain(chain, r)) executeOn<IPointerExitHandler>(r.get(), [&](IPointerExitHandler& h) { h.onPointerExit(p); });
+        if (!inChain(chain, r))
+            executeOn<IPointerExitHandler>(r.get(), [&](IPointerExitHandler& h) { h.onPointerExit(p); });
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (!inChain(old, *it))
             executeOn<IPointerEnterHandler>(it->get(), [&](IPointerEnterHandler& h) { h.onPointerEnter(p); });
@@ -237,8 +249,10 @@ void UiSystem::onInput(World& world) {
         bool known = pointers_.count(kMousePointer) > 0;
         PointerEventData& m = pointerState(kMousePointer);
         glm::vec2 pos = in.mousePosition();
-        if (in.getMouseButtonDown(0)) press(m, pos);
-        else if (!known || pos != m.position) move(m, pos);
+        if (in.getMouseButtonDown(0))
+            press(m, pos);
+        else if (!known || pos != m.position)
+            move(m, pos);
         if (in.getMouseButtonUp(0)) release(m, pos, false);
         if (in.mouseScrollDelta() != glm::vec2(0.0f)) {
             m.scrollDelta = in.mouseScrollDelta();
@@ -253,8 +267,10 @@ void UiSystem::onInput(World& world) {
                 press(p, t.position);
                 break;
             case TouchPhase::Moved:
-                if (!p.isDown) press(p, t.position);
-                else move(p, t.position);
+                if (!p.isDown)
+                    press(p, t.position);
+                else
+                    move(p, t.position);
                 break;
             case TouchPhase::Stationary:
                 if (!p.isDown) press(p, t.position);
@@ -285,8 +301,10 @@ void UiSystem::onInput(World& world) {
     }
 
     if (GameObject* sel = selected_.get()) {
-        if (!sel->activeInHierarchy()) setSelected(nullptr);
-        else executeOn<ISelectHandler>(sel, [&](ISelectHandler& h) { h.onUpdateSelected(in); });
+        if (!sel->activeInHierarchy())
+            setSelected(nullptr);
+        else
+            executeOn<ISelectHandler>(sel, [&](ISelectHandler& h) { h.onUpdateSelected(in); });
     }
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <glm/glm.hpp>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/core/Handle.h"
 #include "engine/core/World.h"
@@ -35,7 +34,7 @@ struct PointerEventData {
     bool isDown = false;
     bool dragging = false;
     bool eligibleForClick = false;
-    bool useDragThreshold = true;  // a potential-drag handler may turn it off for this press
+    bool useDragThreshold = true;    // a potential-drag handler may turn it off for this press
     Ref<GameObject> currentRaycast;  // topmost raycast target under the pointer
     Ref<GameObject> pointerEnter;    // deepest hovered object
     Ref<GameObject> pointerPress;    // object whose down handler took the press

@@ -9,7 +9,9 @@
 
 namespace engine::ui {
 
-RectTransform* Graphic::rectTransform() const { return getComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return getComponent<RectTransform>();
+}
 
 Color Graphic::drawColor() const {
     Color c = color;
@@ -17,7 +19,9 @@ Color Graphic::drawColor() const {
     return c;
 }
 
-float Image::clampedFill() const { return std::isfinite(fillAmount) ? std::clamp(fillAmount, 0.0f, 1.0f) : 0.0f; }
+float Image::clampedFill() const {
+    return std::isfinite(fillAmount) ? std::clamp(fillAmount, 0.0f, 1.0f) : 0.0f;
+}
 
 namespace text {
 
@@ -56,7 +60,10 @@ std::optional<Color> parseHexColor(std::string_view v) {
         int out = 0;
         for (size_t k = i; k < i + 2; ++k) {
             char c = v[k];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
             if (d < 0) return -1;
             out = out * 16 + d;
         }
@@ -87,17 +94,32 @@ std::vector<TextRun> parseMarkup(std::string_view s) {
             if (close != std::string_view::npos) {
                 std::string_view tag = s.substr(i + 1, close - i - 1);
                 bool known = true;
-                if (tag == "b") { flush(); ++bold; }
-                else if (tag == "/b") { flush(); bold = std::max(0, bold - 1); }
-                else if (tag == "i") { flush(); ++italic; }
-                else if (tag == "/i") { flush(); italic = std::max(0, italic - 1); }
-                else if (tag.rfind("color=", 0) == 0) {
+                if (tag == "b") {
+                    flush();
+                    ++bold;
+                } else if (tag == "/b") {
+                    flush();
+                    bold = std::max(0, bold - 1);
+                } else if (tag == "i") {
+                    flush();
+                    ++italic;
+                } else if (tag == "/i") {
+                    flush();
+                    italic = std::max(0, italic - 1);
+                } else if (tag.rfind("color=", 0) == 0) {
                     auto c = parseHexColor(tag.substr(6));
-                    if (c) { flush(); colors.push_back(*c); }
-                    else known = false;
-                } else if (tag == "/color") { flush(); if (!colors.empty()) colors.pop_back(); }
-                else if (tag.rfind("size=", 0) == 0 || tag == "/size") { flush(); }
-                else known = false;
+                    if (c) {
+                        flush();
+                        colors.push_back(*c);
+                    } else
+                        known = false;
+                } else if (tag == "/color") {
+                    flush();
+                    if (!colors.empty()) colors.pop_back();
+                } else if (tag.rfind("size=", 0) == 0 || tag == "/size") {
+                    flush();
+                } else
+                    known = false;
                 if (known) {
                     i = close + 1;
                     continue;
@@ -110,8 +132,12 @@ std::vector<TextRun> parseMarkup(std::string_view s) {
     return runs;
 }
 
-float advance(float fontSize) { return 0.5f * fontSize; }
-float lineHeight(float fontSize, float lineSpacing) { return fontSize * (1.2f + lineSpacing * 0.01f); }
+float advance(float fontSize) {
+    return 0.5f * fontSize;
+}
+float lineHeight(float fontSize, float lineSpacing) {
+    return fontSize * (1.2f + lineSpacing * 0.01f);
+}
 
 std::vector<std::string> wrap(std::string_view plain, float fontSize, float width, bool wordWrap) {
     std::vector<std::string> lines;
@@ -120,7 +146,8 @@ std::vector<std::string> wrap(std::string_view plain, float fontSize, float widt
     size_t start = 0;
     while (true) {
         size_t nl = plain.find('\n', start);
-        std::string_view para = plain.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view para =
+            plain.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (!wordWrap || maxChars == 0 || codePointCount(para) <= maxChars) {
             lines.emplace_back(para);
         } else {
@@ -128,7 +155,8 @@ std::vector<std::string> wrap(std::string_view plain, float fontSize, float widt
             size_t pos = 0;
             while (pos < para.size()) {
                 size_t sp = para.find(' ', pos);
-                std::string_view word = para.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos);
+                std::string_view word =
+                    para.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos);
                 std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
                 if (codePointCount(candidate) <= maxChars) {
                     line = std::move(candidate);
@@ -169,8 +197,8 @@ std::string Text::displayText() const {
 }
 
 namespace {
-float blockHeight(const std::vector<std::string>& lines, std::string_view plain, float size, float lineSpacing,
-                  float paragraphSpacing) {
+float blockHeight(const std::vector<std::string>& lines, std::string_view plain, float size,
+                  float lineSpacing, float paragraphSpacing) {
     size_t breaks = static_cast<size_t>(std::count(plain.begin(), plain.end(), '\n'));
     return static_cast<float>(lines.size()) * text::lineHeight(size, lineSpacing) +
            static_cast<float>(breaks) * paragraphSpacing * 0.01f * size;

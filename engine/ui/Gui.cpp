@@ -28,7 +28,11 @@ void Gui::beginFrame(World& world) {
 }
 
 Rect Gui::place(float width, float height) {
-    if (stack_.empty()) stack_.push_back(Layout{.area = Rect{{0.0f, 0.0f}, {static_cast<float>(world_ ? world_->device().screenWidth() : 1920), screenHeight_}}, .cursor = {0.0f, 0.0f}});
+    if (stack_.empty())
+        stack_.push_back(Layout{
+            .area = Rect{{0.0f, 0.0f},
+                         {static_cast<float>(world_ ? world_->device().screenWidth() : 1920), screenHeight_}},
+            .cursor = {0.0f, 0.0f}});
     Layout& l = stack_.back();
     if (width < 0.0f) width = l.area.width() - (l.cursor.x - l.area.min.x);
     Rect r{l.cursor, l.cursor + glm::vec2(width, height)};
@@ -67,8 +71,10 @@ void Gui::endHorizontal() {
 void Gui::space(float pixels) {
     if (stack_.empty()) place(0.0f, 0.0f);
     Layout& l = stack_.back();
-    if (l.horizontal) l.cursor.x += pixels;
-    else l.cursor.y += pixels;
+    if (l.horizontal)
+        l.cursor.x += pixels;
+    else
+        l.cursor.y += pixels;
 }
 
 void Gui::box(Rect rect, std::string_view text) {
@@ -88,15 +94,23 @@ void Gui::label(std::string_view text, const GuiStyle* style) {
     bool horizontal = !stack_.empty() && stack_.back().horizontal;
     Rect r = place(horizontal ? static_cast<float>(text::codePointCount(text)) * text::advance(size) : -1.0f,
                    std::max(lineHeight, text::lineHeight(size, 0.0f)));
-    current_.push_back(Control{.kind = Control::Label, .text = std::string(text), .name = takeName(Control::Label), .rect = r});
+    current_.push_back(Control{
+        .kind = Control::Label, .text = std::string(text), .name = takeName(Control::Label), .rect = r});
 }
 
-bool Gui::mouseClickIn(const Rect& r) const { return released_ && r.contains(mouse_) && r.contains(pressAt_); }
+bool Gui::mouseClickIn(const Rect& r) const {
+    return released_ && r.contains(mouse_) && r.contains(pressAt_);
+}
 
 bool Gui::button(std::string_view text) {
     bool horizontal = !stack_.empty() && stack_.back().horizontal;
-    Rect r = place(horizontal ? static_cast<float>(text::codePointCount(text)) * 7.0f + 12.0f : -1.0f, lineHeight);
-    current_.push_back(Control{.kind = Control::Button, .text = std::string(text), .name = takeName(Control::Button), .rect = r, .enabled = enabled});
+    Rect r =
+        place(horizontal ? static_cast<float>(text::codePointCount(text)) * 7.0f + 12.0f : -1.0f, lineHeight);
+    current_.push_back(Control{.kind = Control::Button,
+                               .text = std::string(text),
+                               .name = takeName(Control::Button),
+                               .rect = r,
+                               .enabled = enabled});
     if (!enabled) return false;
     auto it = std::find(activeClicks_.begin(), activeClicks_.end(), text);
     if (it != activeClicks_.end()) {
@@ -108,7 +122,11 @@ bool Gui::button(std::string_view text) {
 
 bool Gui::toggle(bool value, std::string_view text) {
     Rect r = place(-1.0f, lineHeight);
-    current_.push_back(Control{.kind = Control::Toggle, .text = std::string(text), .name = takeName(Control::Toggle), .rect = r, .enabled = enabled});
+    current_.push_back(Control{.kind = Control::Toggle,
+                               .text = std::string(text),
+                               .name = takeName(Control::Toggle),
+                               .rect = r,
+                               .enabled = enabled});
     if (!enabled) return value;
     auto it = std::find(activeClicks_.begin(), activeClicks_.end(), text);
     if (it != activeClicks_.end()) {
@@ -131,8 +149,10 @@ std::string Gui::textField(std::string_view value, int maxLength) {
             }
         }
         if (pressed_) {
-            if (r.contains(mouse_)) focusedField_ = name;
-            else if (focusedField_ == name) focusedField_.clear();
+            if (r.contains(mouse_))
+                focusedField_ = name;
+            else if (focusedField_ == name)
+                focusedField_.clear();
         }
         if (focusedField_ == name && world_) {
             const Input& in = world_->input();
@@ -143,7 +163,8 @@ std::string Gui::textField(std::string_view value, int maxLength) {
         if (maxLength >= 0 && text::codePointCount(out) > static_cast<size_t>(maxLength))
             out.resize(text::prefixBytes(out, static_cast<size_t>(maxLength)));
     }
-    current_.push_back(Control{.kind = Control::TextField, .text = out, .name = name, .rect = r, .enabled = enabled});
+    current_.push_back(
+        Control{.kind = Control::TextField, .text = out, .name = name, .rect = r, .enabled = enabled});
     return out;
 }
 

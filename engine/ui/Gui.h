@@ -1,11 +1,10 @@
 #pragma once
 
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/math/Color.h"
 #include "engine/ui/Graphic.h"
@@ -72,7 +71,9 @@ public:
     const Control* find(std::string_view textOrName) const;
 
     void clickButton(std::string text) { queuedClicks_.push_back(std::move(text)); }
-    void setTextField(std::string name, std::string text) { queuedFields_.push_back({std::move(name), std::move(text)}); }
+    void setTextField(std::string name, std::string text) {
+        queuedFields_.push_back({std::move(name), std::move(text)});
+    }
 
 private:
     struct Layout {

@@ -39,8 +39,12 @@ void encode(uint32_t cp, std::string& out) {
     }
 }
 
-bool isDigit(uint32_t c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(uint32_t c) {
+    return c >= '0' && c <= '9';
+}
+bool isAsciiLetter(uint32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 }  // namespace
 
 bool InputField::accepts(uint32_t c, std::string_view before) const {
@@ -63,7 +67,8 @@ bool InputField::accepts(uint32_t c, std::string_view before) const {
             return isAsciiLetter(c) || c >= 0x80 || c == ' ' || c == '\'' || c == '-';
         case ContentType::EmailAddress:
             return isDigit(c) || isAsciiLetter(c) ||
-                   std::string_view("!#$%&'*+-/=?^_`{|}~.@").find(static_cast<char>(c)) != std::string_view::npos;
+                   std::string_view("!#$%&'*+-/=?^_`{|}~.@").find(static_cast<char>(c)) !=
+                       std::string_view::npos;
     }
     return false;
 }
@@ -92,15 +97,21 @@ void InputField::apply(std::string s, bool notify) {
     if (notify) onValueChanged.invoke(text);
 }
 
-void InputField::setText(const std::string& s) { apply(s, true); }
-void InputField::setTextWithoutNotify(const std::string& s) { apply(s, false); }
+void InputField::setText(const std::string& s) {
+    apply(s, true);
+}
+void InputField::setTextWithoutNotify(const std::string& s) {
+    apply(s, false);
+}
 
 void InputField::updateLabel() {
     if (Text* label = textComponent.get()) {
         std::string shown;
         if (contentType == ContentType::Password || contentType == ContentType::Pin) {
-            if (contentType == ContentType::Password) shown.assign(text::codePointCount(text), '*');
-            else shown = text;
+            if (contentType == ContentType::Password)
+                shown.assign(text::codePointCount(text), '*');
+            else
+                shown = text;
         } else {
             shown = text;
         }
@@ -155,11 +166,15 @@ void InputField::backspace() {
 
 void InputField::submit() {
     onSubmit.invoke(text);
-    if (uiSystem(world()).selected() == &gameObject()) uiSystem(world()).setSelected(nullptr);  // ends the edit
-    else deactivateInputField();
+    if (uiSystem(world()).selected() == &gameObject())
+        uiSystem(world()).setSelected(nullptr);  // ends the edit
+    else
+        deactivateInputField();
 }
 
-void InputField::onPointerClick(PointerEventData&) { activateInputField(); }
+void InputField::onPointerClick(PointerEventData&) {
+    activateInputField();
+}
 
 void InputField::onSelect() {
     onSelectEvent.invoke(text);

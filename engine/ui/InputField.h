@@ -8,7 +8,15 @@
 namespace engine::ui {
 
 enum class ContentType {
-    Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin
+    Standard,
+    Autocorrected,
+    IntegerNumber,
+    DecimalNumber,
+    Alphanumeric,
+    Name,
+    EmailAddress,
+    Password,
+    Pin
 };
 
 // Single-line text entry. A press selects and focuses it; while focused, typed text is added

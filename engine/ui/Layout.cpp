@@ -35,7 +35,9 @@ std::vector<RectTransform*> layoutChildren(const GameObject& go, bool reverse) {
     return out;
 }
 
-float paddingSum(const Padding& p, int axis) { return axis == 0 ? p.left + p.right : p.top + p.bottom; }
+float paddingSum(const Padding& p, int axis) {
+    return axis == 0 ? p.left + p.right : p.top + p.bottom;
+}
 
 LayoutSizes childSizes(const LayoutGroup& g, const RectTransform& child, int axis) {
     bool control = axis == 0 ? g.childControlWidth : g.childControlHeight;
@@ -191,6 +193,8 @@ void rebuildAllLayouts(World& world) {
     }
 }
 
-void forceUpdateCanvases(World& world) { rebuildAllLayouts(world); }
+void forceUpdateCanvases(World& world) {
+    rebuildAllLayouts(world);
+}
 
 }  // namespace engine::ui

@@ -24,7 +24,9 @@ Ray CameraView::screenPointToRay(glm::vec2 screen) const {
     return normalizedRay(position(), b - a);
 }
 
-glm::vec3 CameraView::position() const { return glm::vec3(glm::inverse(view)[3]); }
+glm::vec3 CameraView::position() const {
+    return glm::vec3(glm::inverse(view)[3]);
+}
 
 CameraView perspectiveView(const glm::vec3& position, const glm::quat& rotation, float fovDegrees,
                            glm::vec2 screenSize, float nearClip, float farClip) {

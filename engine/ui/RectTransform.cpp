@@ -6,7 +6,9 @@
 namespace engine::ui {
 
 namespace {
-glm::vec2 pivotPoint(const Rect& r, glm::vec2 pivot) { return r.min + r.size() * pivot; }
+glm::vec2 pivotPoint(const Rect& r, glm::vec2 pivot) {
+    return r.min + r.size() * pivot;
+}
 }  // namespace
 
 RectTransform* RectTransform::parentRect() const {
@@ -14,7 +16,9 @@ RectTransform* RectTransform::parentRect() const {
     return p ? p->gameObject().getComponent<RectTransform>() : nullptr;
 }
 
-Canvas* RectTransform::canvas() const { return gameObject().getComponentInParent<Canvas>(true); }
+Canvas* RectTransform::canvas() const {
+    return gameObject().getComponentInParent<Canvas>(true);
+}
 
 Canvas* RectTransform::rootCanvas() const {
     Canvas* found = nullptr;
@@ -79,7 +83,8 @@ void RectTransform::setInsetAndSizeFromParentEdge(int edge, float inset, float s
     anchoredPosition[axis] = farEdge ? -inset - size * (1.0f - pivot[axis]) : inset + size * pivot[axis];
 }
 
-std::optional<glm::vec2> RectTransform::screenPointToCanvas(glm::vec2 screenPoint, const CameraView* camera) const {
+std::optional<glm::vec2> RectTransform::screenPointToCanvas(glm::vec2 screenPoint,
+                                                            const CameraView* camera) const {
     Canvas* rc = rootCanvas();
     if (!rc) return screenPoint;
     if (rc->renderMode != RenderMode::WorldSpace) return screenPoint / rc->scaleFactor();
@@ -98,7 +103,8 @@ std::optional<glm::vec2> RectTransform::screenPointToCanvas(glm::vec2 screenPoin
     return glm::vec2(local);
 }
 
-std::optional<glm::vec2> RectTransform::screenPointToLocal(glm::vec2 screenPoint, const CameraView* camera) const {
+std::optional<glm::vec2> RectTransform::screenPointToLocal(glm::vec2 screenPoint,
+                                                           const CameraView* camera) const {
     auto cp = screenPointToCanvas(screenPoint, camera);
     if (!cp) return std::nullopt;
     return *cp - pivotPoint(canvasRect(), pivot);

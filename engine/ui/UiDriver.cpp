@@ -12,7 +12,9 @@
 namespace engine::ui {
 
 namespace {
-GameObject* element(World& world, std::string_view name) { return world.find(name); }
+GameObject* element(World& world, std::string_view name) {
+    return world.find(name);
+}
 
 template <class T>
 T* widget(World& world, std::string_view name) {
@@ -84,8 +86,10 @@ bool typeText(World& world, std::string_view name, std::string_view text, bool s
         field->submit();
     } else {
         UiSystem& ui = uiSystem(world);
-        if (ui.selected() == &field->gameObject()) ui.setSelected(nullptr);
-        else field->deactivateInputField();
+        if (ui.selected() == &field->gameObject())
+            ui.setSelected(nullptr);
+        else
+            field->deactivateInputField();
     }
     return true;
 }
@@ -151,16 +155,28 @@ bool joystick(World& world, std::string_view name, glm::vec2 value) {
 bool key(World& world, std::string_view keyName, bool down) {
     auto k = keyFromName(keyName);
     if (!k) return false;
-    if (down) world.input().pressKey(*k);
-    else world.input().releaseKey(*k);
+    if (down)
+        world.input().pressKey(*k);
+    else
+        world.input().releaseKey(*k);
     return true;
 }
 
-void setAxis(World& world, std::string_view axis, float value) { world.input().setAxis(axis, value); }
-void touchDown(World& world, int fingerId, glm::vec2 p) { world.input().touchDown(fingerId, p); }
-void touchMove(World& world, int fingerId, glm::vec2 p) { world.input().touchMove(fingerId, p); }
-void touchUp(World& world, int fingerId) { world.input().touchUp(fingerId); }
-void guiClick(World& world, std::string_view text) { uiSystem(world).gui().clickButton(std::string(text)); }
+void setAxis(World& world, std::string_view axis, float value) {
+    world.input().setAxis(axis, value);
+}
+void touchDown(World& world, int fingerId, glm::vec2 p) {
+    world.input().touchDown(fingerId, p);
+}
+void touchMove(World& world, int fingerId, glm::vec2 p) {
+    world.input().touchMove(fingerId, p);
+}
+void touchUp(World& world, int fingerId) {
+    world.input().touchUp(fingerId);
+}
+void guiClick(World& world, std::string_view text) {
+    uiSystem(world).gui().clickButton(std::string(text));
+}
 void guiText(World& world, std::string_view name, std::string_view text) {
     uiSystem(world).gui().setTextField(std::string(name), std::string(text));
 }

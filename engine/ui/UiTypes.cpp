@@ -18,40 +18,57 @@ void registerUiTypes(TypeRegistry& reg) {
                                                {"WorldSpace", RenderMode::WorldSpace}});
     reg.enumeration<ScaleMode>("ScaleMode", {{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
                                              {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}});
-    reg.enumeration<ImageType>("ImageType", {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced},
-                                             {"Tiled", ImageType::Tiled}, {"Filled", ImageType::Filled}});
-    reg.enumeration<FillMethod>("FillMethod", {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical},
-                                               {"Radial90", FillMethod::Radial90}, {"Radial180", FillMethod::Radial180},
+    reg.enumeration<ImageType>("ImageType", {{"Simple", ImageType::Simple},
+                                             {"Sliced", ImageType::Sliced},
+                                             {"Tiled", ImageType::Tiled},
+                                             {"Filled", ImageType::Filled}});
+    reg.enumeration<FillMethod>("FillMethod", {{"Horizontal", FillMethod::Horizontal},
+                                               {"Vertical", FillMethod::Vertical},
+                                               {"Radial90", FillMethod::Radial90},
+                                               {"Radial180", FillMethod::Radial180},
                                                {"Radial360", FillMethod::Radial360}});
-    reg.enumeration<TextAlignment>(
-        "TextAlignment", {{"TopLeft", TextAlignment::TopLeft}, {"Top", TextAlignment::Top},
-                          {"TopRight", TextAlignment::TopRight}, {"Left", TextAlignment::Left},
-                          {"Center", TextAlignment::Center}, {"Right", TextAlignment::Right},
-                          {"BottomLeft", TextAlignment::BottomLeft}, {"Bottom", TextAlignment::Bottom},
-                          {"BottomRight", TextAlignment::BottomRight}});
-    reg.enumeration<Anchor>("Anchor", {{"UpperLeft", Anchor::UpperLeft}, {"UpperCenter", Anchor::UpperCenter},
-                                       {"UpperRight", Anchor::UpperRight}, {"MiddleLeft", Anchor::MiddleLeft},
-                                       {"MiddleCenter", Anchor::MiddleCenter}, {"MiddleRight", Anchor::MiddleRight},
-                                       {"LowerLeft", Anchor::LowerLeft}, {"LowerCenter", Anchor::LowerCenter},
+    reg.enumeration<TextAlignment>("TextAlignment", {{"TopLeft", TextAlignment::TopLeft},
+                                                     {"Top", TextAlignment::Top},
+                                                     {"TopRight", TextAlignment::TopRight},
+                                                     {"Left", TextAlignment::Left},
+                                                     {"Center", TextAlignment::Center},
+                                                     {"Right", TextAlignment::Right},
+                                                     {"BottomLeft", TextAlignment::BottomLeft},
+                                                     {"Bottom", TextAlignment::Bottom},
+                                                     {"BottomRight", TextAlignment::BottomRight}});
+    reg.enumeration<Anchor>("Anchor", {{"UpperLeft", Anchor::UpperLeft},
+                                       {"UpperCenter", Anchor::UpperCenter},
+                                       {"UpperRight", Anchor::UpperRight},
+                                       {"MiddleLeft", Anchor::MiddleLeft},
+                                       {"MiddleCenter", Anchor::MiddleCenter},
+                                       {"MiddleRight", Anchor::MiddleRight},
+                                       {"LowerLeft", Anchor::LowerLeft},
+                                       {"LowerCenter", Anchor::LowerCenter},
                                        {"LowerRight", Anchor::LowerRight}});
-    reg.enumeration<FitMode>("FitMode", {{"Unconstrained", FitMode::Unconstrained}, {"MinSize", FitMode::MinSize},
+    reg.enumeration<FitMode>("FitMode", {{"Unconstrained", FitMode::Unconstrained},
+                                         {"MinSize", FitMode::MinSize},
                                          {"PreferredSize", FitMode::PreferredSize}});
     reg.enumeration<SliderDirection>("SliderDirection", {{"LeftToRight", SliderDirection::LeftToRight},
                                                          {"RightToLeft", SliderDirection::RightToLeft},
                                                          {"BottomToTop", SliderDirection::BottomToTop},
                                                          {"TopToBottom", SliderDirection::TopToBottom}});
-    reg.enumeration<ContentType>(
-        "ContentType", {{"Standard", ContentType::Standard}, {"Autocorrected", ContentType::Autocorrected},
-                        {"IntegerNumber", ContentType::IntegerNumber}, {"DecimalNumber", ContentType::DecimalNumber},
-                        {"Alphanumeric", ContentType::Alphanumeric}, {"Name", ContentType::Name},
-                        {"EmailAddress", ContentType::EmailAddress}, {"Password", ContentType::Password},
-                        {"Pin", ContentType::Pin}});
+    reg.enumeration<ContentType>("ContentType", {{"Standard", ContentType::Standard},
+                                                 {"Autocorrected", ContentType::Autocorrected},
+                                                 {"IntegerNumber", ContentType::IntegerNumber},
+                                                 {"DecimalNumber", ContentType::DecimalNumber},
+                                                 {"Alphanumeric", ContentType::Alphanumeric},
+                                                 {"Name", ContentType::Name},
+                                                 {"EmailAddress", ContentType::EmailAddress},
+                                                 {"Password", ContentType::Password},
+                                                 {"Pin", ContentType::Pin}});
     reg.record<Padding>("Padding")
         .field("left", &Padding::left)
         .field("right", &Padding::right)
         .field("top", &Padding::top)
         .field("bottom", &Padding::bottom);
-    reg.record<DropdownOption>("DropdownOption").field("text", &DropdownOption::text).field("image", &DropdownOption::image);
+    reg.record<DropdownOption>("DropdownOption")
+        .field("text", &DropdownOption::text)
+        .field("image", &DropdownOption::image);
 
     reg.add<RectTransform>("RectTransform", "UI.RectTransform")
         .field("anchorMin", &RectTransform::anchorMin)
@@ -78,7 +95,9 @@ void registerUiTypes(TypeRegistry& reg) {
         .field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
     reg.add<RectMask2D>("RectMask2D", "UI.RectMask2D");
 
-    reg.add<Graphic>("Graphic", "UI.Graphic").field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
+    reg.add<Graphic>("Graphic", "UI.Graphic")
+        .field("color", &Graphic::color)
+        .field("raycastTarget", &Graphic::raycastTarget);
     reg.add<Image>("Image", "UI.Image")
         .base<Graphic>()
         .field("sprite", &Image::sprite)
@@ -110,8 +129,12 @@ void registerUiTypes(TypeRegistry& reg) {
         .field("interactable", &Selectable::interactable)
         .field("targetGraphic", &Selectable::targetGraphic)
         .method("Select", &Selectable::select);
-    reg.add<Button>("Button", "UI.Button").base<Selectable>().field("onClick", &Button::onClick).method("Press", &Button::press);
-    reg.add<ToggleGroup>("ToggleGroup", "UI.ToggleGroup").field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
+    reg.add<Button>("Button", "UI.Button")
+        .base<Selectable>()
+        .field("onClick", &Button::onClick)
+        .method("Press", &Button::press);
+    reg.add<ToggleGroup>("ToggleGroup", "UI.ToggleGroup")
+        .field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
     reg.add<Toggle>("Toggle", "UI.Toggle")
         .base<Selectable>()
         .field("isOn", &Toggle::isOn)

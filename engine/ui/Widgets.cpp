@@ -13,7 +13,9 @@ namespace engine::ui {
 
 // ---- Selectable ----
 
-bool Selectable::isInteractable() const { return interactable && groupStateOf(gameObject()).interactable; }
+bool Selectable::isInteractable() const {
+    return interactable && groupStateOf(gameObject()).interactable;
+}
 
 void Selectable::select() {
     if (!isActiveAndEnabled()) return;
@@ -25,9 +27,15 @@ void Selectable::onPointerDown(PointerEventData&) {
     if (isInteractable()) select();
 }
 
-void Selectable::onPointerUp(PointerEventData&) { pointerDown_ = false; }
-void Selectable::onPointerEnter(PointerEventData&) { ++pointerInside_; }
-void Selectable::onPointerExit(PointerEventData&) { pointerInside_ = std::max(0, pointerInside_ - 1); }
+void Selectable::onPointerUp(PointerEventData&) {
+    pointerDown_ = false;
+}
+void Selectable::onPointerEnter(PointerEventData&) {
+    ++pointerInside_;
+}
+void Selectable::onPointerExit(PointerEventData&) {
+    pointerInside_ = std::max(0, pointerInside_ - 1);
+}
 
 void Selectable::onDisable() {
     pointerInside_ = 0;
@@ -36,7 +44,9 @@ void Selectable::onDisable() {
 
 // ---- Button ----
 
-void Button::onPointerClick(PointerEventData&) { press(); }
+void Button::onPointerClick(PointerEventData&) {
+    press();
+}
 
 void Button::press() {
     if (!isActiveAndEnabled() || !isInteractable()) return;
@@ -49,8 +59,12 @@ void Toggle::start() {
     if (Graphic* g = graphic.get()) g->setEnabled(isOn);
 }
 
-void Toggle::setIsOn(bool on) { apply(on, true); }
-void Toggle::setIsOnWithoutNotify(bool on) { apply(on, false); }
+void Toggle::setIsOn(bool on) {
+    apply(on, true);
+}
+void Toggle::setIsOnWithoutNotify(bool on) {
+    apply(on, false);
+}
 
 void Toggle::apply(bool on, bool notify) {
     ToggleGroup* g = group.get();
@@ -113,8 +127,12 @@ void Slider::apply(float v, bool notify) {
     if (notify) onValueChanged.invoke(value);
 }
 
-void Slider::setValue(float v) { apply(v, true); }
-void Slider::setValueWithoutNotify(float v) { apply(v, false); }
+void Slider::setValue(float v) {
+    apply(v, true);
+}
+void Slider::setValueWithoutNotify(float v) {
+    apply(v, false);
+}
 
 float Slider::normalizedValue() const {
     if (maxValue == minValue) return 0.0f;
@@ -139,14 +157,17 @@ void Slider::updateVisuals() {
         f->anchorMin[axis] = reversed ? 1.0f - n : 0.0f;
         f->anchorMax[axis] = reversed ? 1.0f : n;
     }
-    if (RectTransform* h = handleRect.get()) h->anchorMin[axis] = h->anchorMax[axis] = reversed ? 1.0f - n : n;
+    if (RectTransform* h = handleRect.get())
+        h->anchorMin[axis] = h->anchorMax[axis] = reversed ? 1.0f - n : n;
 }
 
 void Slider::setFromPointer(const PointerEventData& e) {
     if (!isActiveAndEnabled() || !isInteractable()) return;
     RectTransform* area = getComponent<RectTransform>();
-    if (RectTransform* h = handleRect.get(); h && h->parentRect()) area = h->parentRect();
-    else if (RectTransform* f = fillRect.get(); f && f->parentRect()) area = f->parentRect();
+    if (RectTransform* h = handleRect.get(); h && h->parentRect())
+        area = h->parentRect();
+    else if (RectTransform* f = fillRect.get(); f && f->parentRect())
+        area = f->parentRect();
     if (!area) return;
     auto cp = area->screenPointToCanvas(e.position, e.camera ? &*e.camera : nullptr);
     if (!cp) return;
@@ -162,12 +183,18 @@ void Slider::onPointerDown(PointerEventData& e) {
     Selectable::onPointerDown(e);
     setFromPointer(e);
 }
-void Slider::onBeginDrag(PointerEventData& e) { setFromPointer(e); }
-void Slider::onDrag(PointerEventData& e) { setFromPointer(e); }
+void Slider::onBeginDrag(PointerEventData& e) {
+    setFromPointer(e);
+}
+void Slider::onDrag(PointerEventData& e) {
+    setFromPointer(e);
+}
 
 // ---- Dropdown ----
 
-void Dropdown::start() { refreshShownValue(); }
+void Dropdown::start() {
+    refreshShownValue();
+}
 
 void Dropdown::apply(int v, bool notify) {
     int n = static_cast<int>(options.size());
@@ -181,8 +208,12 @@ void Dropdown::apply(int v, bool notify) {
     if (notify) onValueChanged.invoke(value);
 }
 
-void Dropdown::setValue(int v) { apply(v, true); }
-void Dropdown::setValueWithoutNotify(int v) { apply(v, false); }
+void Dropdown::setValue(int v) {
+    apply(v, true);
+}
+void Dropdown::setValueWithoutNotify(int v) {
+    apply(v, false);
+}
 
 void Dropdown::clearOptions() {
     options.clear();
@@ -198,8 +229,9 @@ void Dropdown::addOptions(const std::vector<std::string>& texts) {
 void Dropdown::refreshShownValue() {
     Text* caption = captionText.get();
     if (!caption) return;
-    caption->text = value >= 0 && value < static_cast<int>(options.size()) ? options[static_cast<size_t>(value)].text
-                                                                           : std::string();
+    caption->text = value >= 0 && value < static_cast<int>(options.size())
+                        ? options[static_cast<size_t>(value)].text
+                        : std::string();
 }
 
 void Dropdown::choose(int index) {
@@ -272,12 +304,18 @@ void ScrollRect::moveContent(glm::vec2 d) {
     // Clamped movement: the content never leaves the viewport's edges.
     Rect cr = c->canvasRect(), vr = v->canvasRect();
     if (vertical) {
-        if (cr.height() <= vr.height()) c->anchoredPosition.y += vr.max.y - cr.max.y;
-        else c->anchoredPosition.y += std::clamp(cr.min.y, vr.min.y - (cr.height() - vr.height()), vr.min.y) - cr.min.y;
+        if (cr.height() <= vr.height())
+            c->anchoredPosition.y += vr.max.y - cr.max.y;
+        else
+            c->anchoredPosition.y +=
+                std::clamp(cr.min.y, vr.min.y - (cr.height() - vr.height()), vr.min.y) - cr.min.y;
     }
     if (horizontal) {
-        if (cr.width() <= vr.width()) c->anchoredPosition.x += vr.min.x - cr.min.x;
-        else c->anchoredPosition.x += std::clamp(cr.min.x, vr.min.x - (cr.width() - vr.width()), vr.min.x) - cr.min.x;
+        if (cr.width() <= vr.width())
+            c->anchoredPosition.x += vr.min.x - cr.min.x;
+        else
+            c->anchoredPosition.x +=
+                std::clamp(cr.min.x, vr.min.x - (cr.width() - vr.width()), vr.min.x) - cr.min.x;
     }
     notifyIfMoved();
 }
@@ -289,7 +327,9 @@ void ScrollRect::notifyIfMoved() {
     onValueChanged.invoke(now);
 }
 
-void ScrollRect::onBeginDrag(PointerEventData&) { dragging_ = true; }
+void ScrollRect::onBeginDrag(PointerEventData&) {
+    dragging_ = true;
+}
 
 void ScrollRect::onDrag(PointerEventData& e) {
     RectTransform* v = viewRect();
@@ -300,7 +340,9 @@ void ScrollRect::onDrag(PointerEventData& e) {
     if (now && before) moveContent(*now - *before);
 }
 
-void ScrollRect::onEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::onEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
 
 void ScrollRect::onScroll(PointerEventData& e) {
     // Wheel up (positive y) moves the content down, toward its top.

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -58,7 +57,7 @@ class ToggleGroup;
 
 class Toggle : public Selectable, public IPointerClickHandler {
 public:
-    bool isOn = true;  // designer value; set through setIsOn to notify
+    bool isOn = true;      // designer value; set through setIsOn to notify
     Ref<Graphic> graphic;  // shown while on
     Ref<ToggleGroup> group;
     DesignerEvent<bool> onValueChanged;
@@ -83,7 +82,10 @@ public:
 
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
-class Slider : public Selectable, public IInitializePotentialDragHandler, public IDragHandler, public IBeginDragHandler {
+class Slider : public Selectable,
+               public IInitializePotentialDragHandler,
+               public IDragHandler,
+               public IBeginDragHandler {
 public:
     float minValue = 0.0f;
     float maxValue = 1.0f;
@@ -148,7 +150,11 @@ private:
 
 // A viewport over a larger content rectangle. Normalised positions: vertical 1 shows the top,
 // 0 the bottom; horizontal 0 the left, 1 the right. A content that fits reads 1 (vertical) / 0.
-class ScrollRect : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler, public IScrollHandler {
+class ScrollRect : public Component,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler,
+                   public IScrollHandler {
 public:
     Ref<RectTransform> content;
     Ref<RectTransform> viewport;  // own rectangle when empty

@@ -108,14 +108,15 @@ TEST_F(InputTest, TouchPhasesFollowTheEvents) {
 
 TEST_F(InputTest, ActionMapRaisesStartedPerformedCancelledInOrder) {
     InputActionMap& map = inputSystem(*world).actionMap("Player");
-    for (const char* name : {"Move", "Look", "Jump", "Fire", "Aim", "Run", "Punch", "Roll", "Prone", "Crouch", "Reload",
-                             "Interact", "Pickup", "Open Inventory", "Next", "Previous", "Mouse Position", "Slot1",
-                             "Slot10"})
+    for (const char* name :
+         {"Move", "Look", "Jump", "Fire", "Aim", "Run", "Punch", "Roll", "Prone", "Crouch", "Reload",
+          "Interact", "Pickup", "Open Inventory", "Next", "Previous", "Mouse Position", "Slot1", "Slot10"})
         EXPECT_NE(map.find(name), nullptr) << name;
     std::vector<std::string> log;
     auto record = [&](InputAction& a) {
         a.started.subscribe([&](const ActionContext& c) { log.push_back(c.action->name() + ":started"); });
-        a.performed.subscribe([&](const ActionContext& c) { log.push_back(c.action->name() + ":performed"); });
+        a.performed.subscribe(
+            [&](const ActionContext& c) { log.push_back(c.action->name() + ":performed"); });
         a.canceled.subscribe([&](const ActionContext& c) { log.push_back(c.action->name() + ":canceled"); });
     };
     InputAction& jump = *map.find("Jump");
@@ -147,7 +148,8 @@ TEST_F(InputTest, ActionMapRaisesStartedPerformedCancelledInOrder) {
     input().releaseKey(Key::D);
     step();
     EXPECT_EQ(move.readVec2(), glm::vec2(0.0f));
-    EXPECT_EQ(log, (std::vector<std::string>{"Move:started", "Move:performed", "Move:performed", "Move:canceled"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"Move:started", "Move:performed", "Move:performed", "Move:canceled"}));
 
     // Disabling mid-press cancels; while disabled nothing fires; a key held through enabling
     // must be released first.
@@ -163,8 +165,8 @@ TEST_F(InputTest, ActionMapRaisesStartedPerformedCancelledInOrder) {
     step();
     input().pressKey(Key::Space);
     step();
-    EXPECT_EQ(log, (std::vector<std::string>{"Jump:started", "Jump:performed", "Jump:canceled", "Jump:started",
-                                             "Jump:performed"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Jump:started", "Jump:performed", "Jump:canceled",
+                                             "Jump:started", "Jump:performed"}));
 }
 
 TEST_F(InputTest, ActionBindingsReadEveryDeviceAndTrackTheLastOneUsed) {

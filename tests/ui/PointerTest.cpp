@@ -9,8 +9,15 @@ using namespace engine::ui;
 namespace {
 
 // Records the pointer events it gets, like the game's hold buttons.
-struct Recorder : Component, IPointerDownHandler, IPointerUpHandler, IPointerClickHandler, IPointerEnterHandler,
-                  IPointerExitHandler, IBeginDragHandler, IDragHandler, IEndDragHandler {
+struct Recorder : Component,
+                  IPointerDownHandler,
+                  IPointerUpHandler,
+                  IPointerClickHandler,
+                  IPointerEnterHandler,
+                  IPointerExitHandler,
+                  IBeginDragHandler,
+                  IDragHandler,
+                  IEndDragHandler {
     std::vector<std::string> log;
     bool isPressed = false;
     void onPointerDown(PointerEventData& e) override {
@@ -40,7 +47,7 @@ class PointerTest : public UiFixture {};
 
 TEST_F(PointerTest, TopmostInDrawOrderTakesThePressAndEventsBubbleToTheNearestHandler) {
     auto& back = element("Back", {400, 300}, {200, 200});
-    auto& front = element("Front", {400, 300}, {100, 100});  // later sibling: drawn on top
+    auto& front = element("Front", {400, 300}, {100, 100});      // later sibling: drawn on top
     auto& icon = element("Icon", {400, 300}, {20, 20}, &front);  // child without handlers
     auto& b = back.addComponent<Recorder>();
     auto& f = front.addComponent<Recorder>();
@@ -118,8 +125,8 @@ TEST_F(PointerTest, DragPastTheThresholdCancelsTheClick) {
     ui->queuePointerMove(id, {450, 300});
     ui->queuePointerUp(id, {450, 300});
     step();
-    EXPECT_EQ(r.log, (std::vector<std::string>{"enter", "down1000", "begindrag", "drag", "drag", "up1000", "enddrag",
-                                               "exit1000"}));
+    EXPECT_EQ(r.log, (std::vector<std::string>{"enter", "down1000", "begindrag", "drag", "drag", "up1000",
+                                               "enddrag", "exit1000"}));
 }
 
 TEST_F(PointerTest, ReleasingOffTheElementIsNoClickAndTheMouseKeepsHovering) {
@@ -134,7 +141,8 @@ TEST_F(PointerTest, ReleasingOffTheElementIsNoClickAndTheMouseKeepsHovering) {
     step();
     EXPECT_FALSE(ui->isPointerOverUi());
     // It left while held; the move also began a drag, which ends on release; no click.
-    EXPECT_EQ(r.log, (std::vector<std::string>{"enter", "down-1", "exit-1", "begindrag", "drag", "up-1", "enddrag"}));
+    EXPECT_EQ(r.log, (std::vector<std::string>{"enter", "down-1", "exit-1", "begindrag", "drag", "up-1",
+                                               "enddrag"}));
 }
 
 TEST_F(PointerTest, TwoTouchesHoldTwoButtonsIndependently) {

@@ -41,14 +41,17 @@ TEST_F(WidgetTest, ButtonRunsDesignerListenersFirstAndRemoveAllKeepsThem) {
             {{{"type", "RectTransform"}, {"fields", {{"sizeDelta", {160, 40}}}}},
              {{"type", "Image"}},
              {{"type", "Button"},
-              {"fields", {{"onClick", {{{"target", "Canvas/Target"}, {"component", "Counter"}, {"method", "Hit"}}}}}}}}}}}}};
+              {"fields",
+               {{"onClick",
+                 {{{"target", "Canvas/Target"}, {"component", "Counter"}, {"method", "Hit"}}}}}}}}}}}}};
     ASSERT_TRUE(world->scenes().loadSceneFromJson({{"objects", {scene}}}, "Menu"));
     auto* play = world->find("Play");
     ASSERT_NE(play, nullptr);
     auto* counter = world->find("Target")->getComponent<Counter>();
     auto* button = play->getComponent<Button>();
     std::vector<std::string> order;
-    button->onClick.addListener([&] { order.push_back(counter->hits == 1 ? "code after designer" : "code first"); });
+    button->onClick.addListener(
+        [&] { order.push_back(counter->hits == 1 ? "code after designer" : "code first"); });
 
     ASSERT_TRUE(click(*world, "Play"));
     step();
@@ -101,8 +104,8 @@ TEST_F(WidgetTest, InputFieldEditsEndWithEndEditAndTheLabelCarriesAZeroWidthSpac
     step();
     EXPECT_FALSE(field.isFocused());
     EXPECT_EQ(ui->selected(), nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"changed:Sala do João", "changed:Sala do Joã", "submit:Sala do Joã",
-                                             "end:Sala do Joã"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"changed:Sala do João", "changed:Sala do Joã",
+                                             "submit:Sala do Joã", "end:Sala do Joã"}));
 
     // Pressing elsewhere ends the edit without a submit; the driver does the same in one call.
     log.clear();
