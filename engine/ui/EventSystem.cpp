@@ -22,6 +22,18 @@ UiSystem& uiSystem(World& world) {
     return s;
 }
 
+std::optional<glm::vec3> worldToScreen(World& world, const glm::vec3& position) {
+    auto cam = uiSystem(world).mainCamera();
+    if (!cam) return std::nullopt;
+    return cam->worldToScreen(position);
+}
+
+std::optional<Ray> screenPointToRay(World& world, glm::vec2 screenPoint) {
+    auto cam = uiSystem(world).mainCamera();
+    if (!cam) return std::nullopt;
+    return cam->screenPointToRay(screenPoint);
+}
+
 std::optional<CameraView> UiSystem::mainCamera() const {
     if (cameraProvider_)
         if (auto v = cameraProvider_(nullptr)) return v;

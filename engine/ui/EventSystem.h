@@ -183,6 +183,11 @@ private:
 // The world's UiSystem (adding the InputSystem first), created on first use.
 UiSystem& uiSystem(World& world);
 
+// Through the main camera (name plates, prompts, markers): x, y in pixels from the bottom-left,
+// z the distance in front (negative behind); none without a camera.
+std::optional<glm::vec3> worldToScreen(World& world, const glm::vec3& position);
+std::optional<Ray> screenPointToRay(World& world, glm::vec2 screenPoint);
+
 // Calls fn(H&) on every live component of `object` that implements H; false when none does.
 template <class H, class F>
 bool executeOn(GameObject* object, F&& fn) {
