@@ -89,6 +89,11 @@ double AdvancedNetworkTransform::serverTime() const {
     return s ? s->serverTime() : 0.0;
 }
 
+double AdvancedNetworkTransform::localTime() const {
+    auto* s = session();
+    return s ? s->localTime() : 0.0;
+}
+
 bool AdvancedNetworkTransform::isAuthoritative() const {
     if (!isSpawned()) return false;
     return serverAuthoritative ? isServer() : isOwner();
@@ -167,6 +172,7 @@ void AdvancedNetworkTransform::onNetworkSpawn() {
     }
     if (_state->value().fault == PacketFault::None) _lastRecv = _state->value();
     _lastRecvTime = serverTime();
+    if (!isAuthoritative() && _lastRecv.flags != 0) pushSnapshot(_lastRecv, localTime(), true);
     _state->onChanged.add([this](const TransformPkt& prev, const TransformPkt& cur) { onStateChanged(prev, cur); });
     _parent->onChanged.add(
         [this](const net::NetworkObjectReference&, const net::NetworkObjectReference& cur) { onParentChanged(cur); });
@@ -444,6 +450,10 @@ void AdvancedNetworkTransform::onStateChanged(const TransformPkt&, const Transfo
     _lastRecvTime = serverTime();
     if (current.hasParentChange) applyParentChange(current.parentNetworkObjectId);
     if (current.isTeleport || interpMode == InterpMode::None) apply(current);
+    // A teleport or a new parent space starts the timeline again from the pose shown now.
+    // Packets handled at the start of a frame arrived during the frame before: take its start.
+    const double arrival = localTime() - world().time().unscaledDeltaTime;
+    pushSnapshot(current, arrival, current.isTeleport || current.hasParentChange);
     // Relaying server: one-frame packets go on at once rather than at the next tick, where a
     // later write could replace them.
     if (isServer() && (current.isTeleport || current.hasParentChange)) markDirty(*_state, true);
@@ -451,7 +461,9 @@ void AdvancedNetworkTransform::onStateChanged(const TransformPkt&, const Transfo
 }
 
 void AdvancedNetworkTransform::onParentChanged(const net::NetworkObjectReference& current) {
-    if (!isAuthoritative()) applyParentChange(current.id);
+    if (isAuthoritative() || current.id == _parentNetworkObjectId) return;
+    applyParentChange(current.id);
+    snapshotCount_ = 0;  // poses before it were in the old parent's space
 }
 
 void AdvancedNetworkTransform::applyParentChange(std::uint64_t networkObjectId) {
@@ -478,31 +490,80 @@ void AdvancedNetworkTransform::apply(const TransformPkt& p) {
     }
 }
 
+float AdvancedNetworkTransform::expectedInterval(const glm::vec3& position) const {
+    const float d = glm::length(position);
+    float hz = sendHz;
+    if (d > maxDistanceForFullSendRate)
+        hz = minSendHz + std::clamp(maxDistanceForFullSendRate / d, 0.0f, 1.0f) * (sendHz - minSendHz);
+    return hz > 0.0f ? 1.0f / hz : 1.0f;
+}
+
+void AdvancedNetworkTransform::pushSnapshot(const TransformPkt& p, double arrival, bool restart) {
+    Snapshot s;
+    if (snapshotCount_ > 0 && !restart) {
+        s = snapshots_[(snapshotHead_ + snapshotCount_ - 1) % kSnapshots];
+    } else {
+        // Start from the pose the copy shows now.
+        s.flags = pkt::Position | pkt::Rotation | pkt::Scale;
+        s.pos = readPosition();
+        s.rot = readRotation();
+        s.scl = readScale();
+        if (body_.read) {
+            const BodyVelocities v = body_.read();
+            s.vel = v.linear;
+            s.angVel = v.angular;
+        }
+    }
+    const double expected = s.time + expectedInterval((p.flags & pkt::Position) ? p.pos : s.pos);
+    const double window = 0.5 * interpTime;
+    if (snapshotCount_ == 0 || restart || arrival < expected || arrival - expected > window) {
+        s.time = arrival;  // earlier than the cadence (pull in), a gap, or the first one
+    } else {
+        s.time = expected;  // late by jitter: keep the cadence
+    }
+    if (p.flags & pkt::Position) s.pos = p.pos;
+    if (p.flags & pkt::Rotation) s.rot = packetRotation(p);
+    if (p.flags & pkt::Scale) s.scl = p.scl;
+    if (p.flags & pkt::Velocity) s.vel = p.velocity;
+    if (p.flags & pkt::AngularVelocity) s.angVel = p.angularVelocity * kDegToRad;
+    s.flags |= p.flags;
+    if (restart) snapshotCount_ = 0;
+    if (snapshotCount_ == kSnapshots) {
+        snapshotHead_ = (snapshotHead_ + 1) % kSnapshots;
+        --snapshotCount_;
+    }
+    snapshots_[(snapshotHead_ + snapshotCount_) % kSnapshots] = s;
+    ++snapshotCount_;
+}
+
 void AdvancedNetworkTransform::replayRemote(float) {
-    if (interpMode == InterpMode::None) return;
-    const auto& r = _lastRecv;
-    const float e = static_cast<float>(serverTime() - _lastRecvTime);
-    float t = interpTime > 0.0f ? e / interpTime : 1.0f;
-    if (interpMode != InterpMode::Extrapolate) t = std::clamp(t, 0.0f, 1.0f);
-    const float u = std::clamp(t, 0.0f, 1.0f);
-    if (syncPosition && (r.flags & pkt::Position)) {
-        glm::vec3 target = r.pos;
-        if (interpMode == InterpMode::Extrapolate && (r.flags & pkt::Velocity)) target += r.velocity * e;
-        const glm::vec3 cur = readPosition();
-        writePosition(cur + u * (target - cur));
+    if (interpMode == InterpMode::None || snapshotCount_ == 0) return;
+    const auto at = [&](std::size_t i) -> const Snapshot& { return snapshots_[(snapshotHead_ + i) % kSnapshots]; };
+    const double show = localTime() - interpTime;
+    // Drop snapshots that the shown time has passed (keep one before it).
+    while (snapshotCount_ >= 2 && at(1).time <= show) {
+        snapshotHead_ = (snapshotHead_ + 1) % kSnapshots;
+        --snapshotCount_;
     }
-    if (syncRotation && (r.flags & pkt::Rotation))
-        writeRotation(engine::quat::slerp(readRotation(), packetRotation(r), u));
-    if (syncScale && (r.flags & pkt::Scale)) {
-        const glm::vec3 cur = readScale();
-        writeScale(cur + u * (r.scl - cur));
+    const Snapshot& a = at(0);
+    Snapshot s = a;
+    if (snapshotCount_ >= 2 && show > a.time) {
+        const Snapshot& b = at(1);
+        const float u = static_cast<float>(std::clamp((show - a.time) / (b.time - a.time), 0.0, 1.0));
+        s.flags = b.flags;
+        s.pos = glm::mix(a.pos, b.pos, u);
+        s.rot = engine::quat::slerp(a.rot, b.rot, u);
+        s.scl = glm::mix(a.scl, b.scl, u);
+        s.vel = glm::mix(a.vel, b.vel, u);
+        s.angVel = glm::mix(a.angVel, b.angVel, u);
+    } else if (interpMode == InterpMode::Extrapolate && (a.flags & pkt::Velocity) && show > a.time) {
+        s.pos = a.pos + a.vel * static_cast<float>(show - a.time);
     }
-    if (body_.read && body_.write && (r.flags & (pkt::Velocity | pkt::AngularVelocity))) {
-        const BodyVelocities v = body_.read();
-        const glm::vec3 lin = v.linear + u * (r.velocity - v.linear);
-        const glm::vec3 ang = v.angular + u * (r.angularVelocity * kDegToRad - v.angular);
-        body_.write((r.flags & pkt::Velocity) ? &lin : nullptr, (r.flags & pkt::AngularVelocity) ? &ang : nullptr);
-    }
+    if (syncPosition && (s.flags & pkt::Position)) writePosition(s.pos);
+    if (syncRotation && (s.flags & pkt::Rotation)) writeRotation(s.rot);
+    if (syncScale && (s.flags & pkt::Scale)) writeScale(s.scl);
+    if (body_.write && (s.flags & (pkt::Velocity | pkt::AngularVelocity)))
+        body_.write((s.flags & pkt::Velocity) ? &s.vel : nullptr, (s.flags & pkt::AngularVelocity) ? &s.angVel : nullptr);
 }
 
 }  // namespace game

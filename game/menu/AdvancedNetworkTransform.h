@@ -146,6 +146,7 @@ private:
 
     TransformCoding codingFromSettings() const;
     double serverTime() const;
+    double localTime() const;  // this peer's own clock: the playout timeline
     std::uint64_t parentIdOf(engine::Transform* parent) const;
     engine::Transform* parentTransform() const;
     glm::vec3 readPosition() const;
@@ -182,6 +183,25 @@ private:
     glm::vec3 sentScl_{0.0f};
     glm::vec3 sentVel_{0.0f};
     glm::vec3 sentAngVel_{0.0f};
+
+    // Received poses on a playout timeline: each packet gets the time the sender's cadence
+    // says it belongs to (the earliest arrival seen, not its own jittered arrival), and copies
+    // show the pose interpTime behind the newest such time.
+    struct Snapshot {
+        double time = 0.0;
+        std::uint8_t flags = 0;  // parts this snapshot knows (carried now or earlier)
+        glm::vec3 pos{0.0f};
+        glm::quat rot{1, 0, 0, 0};
+        glm::vec3 scl{1.0f};
+        glm::vec3 vel{0.0f};
+        glm::vec3 angVel{0.0f};  // radians per second
+    };
+    static constexpr std::size_t kSnapshots = 16;
+    void pushSnapshot(const TransformPkt& p, double arrival, bool restart);
+    float expectedInterval(const glm::vec3& position) const;
+    std::array<Snapshot, kSnapshots> snapshots_{};
+    std::size_t snapshotCount_ = 0;
+    std::size_t snapshotHead_ = 0;  // index of the oldest
 
     VelocityBodyHooks body_;
     int rejected_ = 0;
