@@ -197,6 +197,8 @@ void AdvancedNetworkTransform::update() {
             }
         }
     } else {
+        // A parent spawned after this object is attached once it exists here.
+        if (_parent->value().id != _parentNetworkObjectId) onParentChanged(_parent->value());
         replayRemote(dt);
     }
     if (enablePrediction && isOwner() && !isServer()) updatePrediction(dt);
@@ -296,7 +298,7 @@ void AdvancedNetworkTransform::writeState(const TransformPkt& p) {
     if (p.flags & pkt::Scale) sentScl_ = p.scl;
     if (p.flags & pkt::Velocity) sentVel_ = p.velocity;
     if (p.flags & pkt::AngularVelocity) sentAngVel_ = p.angularVelocity;
-    _state->set(p);
+    if (_state->set(p)) ++sent_;
 }
 
 void AdvancedNetworkTransform::writeParent(std::uint64_t id) { _parent->set(net::NetworkObjectReference{id}); }

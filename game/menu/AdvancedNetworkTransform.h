@@ -121,6 +121,7 @@ public:
     const TransformCoding& coding() const { return *coding_; }
     const std::vector<HistoryEntry>& predictionHistory() const { return _predictionHistory; }
     int rejectedPackets() const { return rejected_; }
+    int sentPackets() const { return sent_; }
     bool isAuthoritative() const;
 
 private:
@@ -205,6 +206,7 @@ private:
 
     VelocityBodyHooks body_;
     int rejected_ = 0;
+    int sent_ = 0;
     bool warnedRejected_ = false;
     bool spawned_ = false;
 };
