@@ -464,11 +464,10 @@ void AdvancedNetworkTransform::onStateChanged(const TransformPkt&, const Transfo
 
 void AdvancedNetworkTransform::onParentChanged(const net::NetworkObjectReference& current) {
     if (isAuthoritative() || current.id == _parentNetworkObjectId) return;
-    applyParentChange(current.id);
-    snapshotCount_ = 0;  // poses before it were in the old parent's space
+    if (applyParentChange(current.id)) snapshotCount_ = 0;  // earlier poses were in the old space
 }
 
-void AdvancedNetworkTransform::applyParentChange(std::uint64_t networkObjectId) {
+bool AdvancedNetworkTransform::applyParentChange(std::uint64_t networkObjectId) {
     engine::Transform* parent = nullptr;
     if (networkObjectId != 0) {
         if (auto* s = session()) {
@@ -476,9 +475,10 @@ void AdvancedNetworkTransform::applyParentChange(std::uint64_t networkObjectId) 
                 parent = &no->transform();
         }
     }
-    if (parent != parentTransform()) transform().setParent(parent, true);
+    const bool changed = parent != parentTransform() && transform().setParent(parent, true);
     _lastParent = parent ? parent->gameObject().ref() : engine::Ref<engine::GameObject>();
     _parentNetworkObjectId = parent ? networkObjectId : 0;
+    return changed;
 }
 
 void AdvancedNetworkTransform::apply(const TransformPkt& p) {

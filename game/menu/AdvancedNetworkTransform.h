@@ -136,7 +136,8 @@ private:
     void updatePrediction(float dt);
     void onStateChanged(const TransformPkt& previous, const TransformPkt& current);
     void onParentChanged(const net::NetworkObjectReference& current);
-    void applyParentChange(std::uint64_t networkObjectId);
+    // True when the parent changed.
+    bool applyParentChange(std::uint64_t networkObjectId);
     void apply(const TransformPkt& p);
     void replayRemote(float dt);
     void reconcileWithServer(const TransformPkt& s);
