@@ -6,7 +6,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev nlohmann-json3-dev
   libbullet-dev libenet-dev libcpp-httplib-dev libssl-dev
-  libicu-dev libsdl2-dev
+  libicu-dev libsdl2-dev librecast-dev libgl-dev libegl-dev libstb-dev
+  xvfb xauth
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

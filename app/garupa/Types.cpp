@@ -1,11 +1,17 @@
 #include "app/garupa/Types.h"
 
+#include "engine/anim/AnimationSystem.h"
+#include "engine/camera/Register.h"
 #include "engine/core/Registry.h"
 #include "game/Register.h"
+#include "physics/Physics.h"
 
 namespace garupa {
 
 void registerAllTypes(engine::TypeRegistry& reg) {
+    engine::registerMediaTypes(reg);
+    engine::registerAnimTypes(reg);
+    physics::registerTypes(reg);
     game::registerGameTypes(reg);
 }
 

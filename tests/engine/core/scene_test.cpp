@@ -216,3 +216,35 @@ TEST_F(SceneTest, ByNameAccessThroughTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneBuildList, AsyncLoadReportsProgressThenReplacesTheScene) {
+    engine::World w({.contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+    ASSERT_GE(w.scenes().sceneCount(), 4);
+    EXPECT_EQ(w.scenes().buildIndexOf("gameplay"), 3);
+    ASSERT_TRUE(w.scenes().loadSceneNow(0));
+    std::vector<int> loaded;
+    w.scenes().onSceneLoaded([&](const engine::SceneInfo& s) { loaded.push_back(s.buildIndex); });
+    auto op = w.scenes().loadSceneAsync(1);
+    w.step();
+    EXPECT_FALSE(op->isDone);
+    EXPECT_GT(op->progress, 0.0f);
+    EXPECT_EQ(w.scenes().activeScene().name, "boot");
+    for (int i = 0; i < 5 && !op->isDone; ++i) w.step();
+    EXPECT_TRUE(op->isDone);
+    EXPECT_EQ(op->progress, 1.0f);
+    EXPECT_EQ(w.scenes().activeScene().name, "menus");
+    EXPECT_EQ(loaded, (std::vector<int>{1}));
+    EXPECT_FALSE(w.scenes().loadScene(99));
+    EXPECT_TRUE(w.log().contains("no scene with build index 99"));
+}
+
+TEST(SceneBuildList, TemplateNamesCannotLeaveTheTemplatesFolder) {
+    engine::World w({.contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+    EXPECT_FALSE(w.hasTemplate("../build"));
+    EXPECT_FALSE(w.hasTemplate("/etc/passwd"));
+    EXPECT_EQ(w.instantiate("../scenes/boot"), nullptr);
+}
+
+}  // namespace

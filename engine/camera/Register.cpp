@@ -1,0 +1,98 @@
+#include "engine/camera/Register.h"
+
+#include "engine/camera/CameraBrain.h"
+#include "engine/camera/FreeLookCamera.h"
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/Camera.h"
+#include "engine/core/Registry.h"
+
+namespace engine {
+
+namespace {
+
+void registerCameraRigTypes(TypeRegistry& reg) {
+    reg.enumeration<BindingMode>("BindingMode",
+                                 {{"LockToTargetOnAssign", BindingMode::LockToTargetOnAssign},
+                                  {"LockToTargetWithWorldUp", BindingMode::LockToTargetWithWorldUp},
+                                  {"LockToTarget", BindingMode::LockToTarget},
+                                  {"WorldSpace", BindingMode::WorldSpace}});
+    reg.enumeration<BlendStyle>("BlendStyle", {{"Cut", BlendStyle::Cut},
+                                               {"EaseInOut", BlendStyle::EaseInOut},
+                                               {"EaseIn", BlendStyle::EaseIn},
+                                               {"EaseOut", BlendStyle::EaseOut},
+                                               {"Linear", BlendStyle::Linear}});
+    reg.record<LensSettings>("LensSettings")
+        .field("fieldOfView", &LensSettings::fieldOfView)
+        .field("nearClipPlane", &LensSettings::nearClipPlane)
+        .field("farClipPlane", &LensSettings::farClipPlane);
+    reg.record<NoiseSettings>("NoiseSettings")
+        .field("amplitudeGain", &NoiseSettings::amplitudeGain)
+        .field("frequencyGain", &NoiseSettings::frequencyGain);
+    reg.record<VirtualCamera::Body>("VirtualCameraBody")
+        .field("bindingMode", &VirtualCamera::Body::bindingMode)
+        .field("followOffset", &VirtualCamera::Body::followOffset)
+        .field("damping", &VirtualCamera::Body::damping);
+    reg.record<AxisState>("AxisState")
+        .field("value", &AxisState::value)
+        .field("maxSpeed", &AxisState::maxSpeed)
+        .field("inputAxisName", &AxisState::inputAxisName)
+        .field("inputAxisValue", &AxisState::inputAxisValue)
+        .field("invertInput", &AxisState::invertInput)
+        .field("minValue", &AxisState::minValue)
+        .field("maxValue", &AxisState::maxValue)
+        .field("wrap", &AxisState::wrap);
+    reg.record<AxisRecentering>("AxisRecentering")
+        .field("enabled", &AxisRecentering::enabled)
+        .field("waitTime", &AxisRecentering::waitTime)
+        .field("recenteringTime", &AxisRecentering::recenteringTime);
+    reg.record<BlendDefinition>("BlendDefinition")
+        .field("style", &BlendDefinition::style)
+        .field("time", &BlendDefinition::time);
+
+    reg.add<VirtualCameraBase>("VirtualCameraBase", "Engine.VirtualCameraBase")
+        .field("priority", &VirtualCameraBase::priority)
+        .field("follow", &VirtualCameraBase::follow)
+        .field("lookAt", &VirtualCameraBase::lookAt)
+        .field("lens", &VirtualCameraBase::lens)
+        .field("noise", &VirtualCameraBase::noise)
+        .method("moveToTopOfPrioritySubqueue", &VirtualCameraBase::moveToTopOfPrioritySubqueue);
+    reg.add<VirtualCamera>("VirtualCamera", "Engine.VirtualCamera")
+        .base<VirtualCameraBase>()
+        .field("body", &VirtualCamera::body)
+        .field("aimAtLookAt", &VirtualCamera::aimAtLookAt);
+    reg.add<FreeLookCamera>("FreeLookCamera", "Engine.FreeLookCamera")
+        .base<VirtualCameraBase>()
+        .field("xAxis", &FreeLookCamera::xAxis)
+        .field("yAxis", &FreeLookCamera::yAxis)
+        .field("headingRecentering", &FreeLookCamera::headingRecentering)
+        .field("yAxisRecentering", &FreeLookCamera::yAxisRecentering)
+        .field("commonLens", &FreeLookCamera::commonLens);
+    // Runs after other late updates so follow targets have moved.
+    reg.add<CameraBrain>("CameraBrain", "Engine.CameraBrain")
+        .priority(1000)
+        .field("defaultBlend", &CameraBrain::defaultBlend)
+        .field("ignoreTimeScale", &CameraBrain::ignoreTimeScale);
+}
+
+}  // namespace
+
+void registerMediaTypes(TypeRegistry& reg) {
+    if (reg.find<Camera>()) return;  // already registered
+    if (!reg.find<Rect>()) {
+        reg.record<Rect>("Rect")
+            .field("x", &Rect::x)
+            .field("y", &Rect::y)
+            .field("width", &Rect::width)
+            .field("height", &Rect::height);
+    }
+    reg.add<Camera>("Camera", "Engine.Camera")
+        .field("fieldOfView", &Camera::fieldOfView, {.min = 0.001f, .max = 179.0f, .unit = "deg"})
+        .field("nearClipPlane", &Camera::nearClipPlane, {.unit = "m"})
+        .field("farClipPlane", &Camera::farClipPlane, {.unit = "m"})
+        .field("rect", &Camera::rect)
+        .field("cullingMask", &Camera::cullingMask)
+        .field("depth", &Camera::depth);
+    registerCameraRigTypes(reg);
+}
+
+}  // namespace engine
