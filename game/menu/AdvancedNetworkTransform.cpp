@@ -66,6 +66,7 @@ void AdvancedNetworkTransform::awake() {
         c = TransformCoding{};
     }
     *coding_ = c;
+    if (!targetRigidbody) targetRigidbody = getComponent<physics::Rigidbody>();
     const auto permission = serverAuthoritative ? net::WritePermission::Server : net::WritePermission::Owner;
     _parent.emplace(*this, net::NetworkObjectReference{}, net::ReplicatedDesc{.write = permission});
     // Every write goes out in order: a one-frame teleport or parent change is never replaced by
@@ -74,6 +75,25 @@ void AdvancedNetworkTransform::awake() {
     _lastSent = emptyPacket();
     _lastRecv = emptyPacket();
     _predictionHistory.reserve(static_cast<std::size_t>(std::max(maxHistoryEntries, 0)) + 1);
+}
+
+bool AdvancedNetworkTransform::hasBody() const { return body_.read ? true : targetRigidbody.get() != nullptr; }
+
+BodyVelocities AdvancedNetworkTransform::readBody() const {
+    if (body_.read) return body_.read();
+    if (auto* rb = targetRigidbody.get()) return {.linear = rb->velocity(), .angular = rb->angularVelocity()};
+    return {};
+}
+
+void AdvancedNetworkTransform::writeBody(const glm::vec3* linear, const glm::vec3* angular) {
+    if (body_.read) {
+        if (body_.write) body_.write(linear, angular);
+        return;
+    }
+    auto* rb = targetRigidbody.get();
+    if (!rb) return;
+    if (linear) rb->setVelocity(*linear);
+    if (angular) rb->setAngularVelocity(*angular);
 }
 
 TransformPkt AdvancedNetworkTransform::emptyPacket() const {
@@ -269,8 +289,8 @@ TransformPkt AdvancedNetworkTransform::buildPacket() {
         p.scl = scl;
         if (c.compression == CompressionMode::Short16) p.sclS = Vec3Short(scl, c.sclRange);
     }
-    if (body_.read && (syncRigidbodyVelocity || syncRigidbodyAngularVelocity)) {
-        const BodyVelocities v = body_.read();
+    if (hasBody() && (syncRigidbodyVelocity || syncRigidbodyAngularVelocity)) {
+        const BodyVelocities v = readBody();
         if (syncRigidbodyVelocity) {
             const glm::vec3 lin = clampLength(v.linear, c.maxLinearVelocity);
             if (glm::length(lin - sentVel_) > 0.1f) {
@@ -402,8 +422,8 @@ void AdvancedNetworkTransform::storePredictionHistory() {
         .rotation = readRotation(),
         .scale = readScale(),
     };
-    if (body_.read) {
-        const BodyVelocities v = body_.read();
+    if (hasBody()) {
+        const BodyVelocities v = readBody();
         e.velocity = v.linear;
         e.angularVelocity = v.angular;
     }
@@ -413,7 +433,7 @@ void AdvancedNetworkTransform::storePredictionHistory() {
 }
 
 void AdvancedNetworkTransform::updatePrediction(float) {
-    if (!body_.read || _predictionHistory.empty()) return;
+    if (!hasBody() || _predictionHistory.empty()) return;
     // Advance from the newest recorded pose by the time since it was recorded (same clock as
     // the reconciliation), so repeated frames do not drag the body back to the recorded pose.
     const HistoryEntry& e = _predictionHistory.back();
@@ -485,9 +505,9 @@ void AdvancedNetworkTransform::apply(const TransformPkt& p) {
     if (syncPosition && (p.flags & pkt::Position)) writePosition(p.pos);
     if (syncRotation && (p.flags & pkt::Rotation)) writeRotation(packetRotation(p));
     if (syncScale && (p.flags & pkt::Scale)) writeScale(p.scl);
-    if (body_.write) {
+    if (hasBody()) {
         const glm::vec3 ang = p.angularVelocity * kDegToRad;
-        body_.write((p.flags & pkt::Velocity) ? &p.velocity : nullptr,
+        writeBody((p.flags & pkt::Velocity) ? &p.velocity : nullptr,
                     (p.flags & pkt::AngularVelocity) ? &ang : nullptr);
     }
 }
@@ -510,8 +530,8 @@ void AdvancedNetworkTransform::pushSnapshot(const TransformPkt& p, double arriva
         s.pos = readPosition();
         s.rot = readRotation();
         s.scl = readScale();
-        if (body_.read) {
-            const BodyVelocities v = body_.read();
+        if (hasBody()) {
+            const BodyVelocities v = readBody();
             s.vel = v.linear;
             s.angVel = v.angular;
         }
@@ -564,8 +584,8 @@ void AdvancedNetworkTransform::replayRemote(float) {
     if (syncPosition && (s.flags & pkt::Position)) writePosition(s.pos);
     if (syncRotation && (s.flags & pkt::Rotation)) writeRotation(s.rot);
     if (syncScale && (s.flags & pkt::Scale)) writeScale(s.scl);
-    if (body_.write && (s.flags & (pkt::Velocity | pkt::AngularVelocity)))
-        body_.write((s.flags & pkt::Velocity) ? &s.vel : nullptr, (s.flags & pkt::AngularVelocity) ? &s.angVel : nullptr);
+    if (hasBody() && (s.flags & (pkt::Velocity | pkt::AngularVelocity)))
+        writeBody((s.flags & pkt::Velocity) ? &s.vel : nullptr, (s.flags & pkt::AngularVelocity) ? &s.angVel : nullptr);
 }
 
 }  // namespace game

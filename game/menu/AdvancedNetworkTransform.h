@@ -24,6 +24,7 @@
 #include "engine/core/Handle.h"
 #include "game/menu/TransformPkt.h"
 #include "net/NetworkManager.h"
+#include "physics/Components.h"
 
 namespace engine {
 class GameObject;
@@ -42,8 +43,9 @@ struct BodyVelocities {
     glm::vec3 angular{0.0f};
 };
 
-// How the component reaches the rigid body whose velocities it sends and sets. Empty `read`:
-// there is no body (velocity parts are neither sent nor applied, prediction does nothing).
+// Another way to reach the body whose velocities the component sends and sets (in place of
+// `targetRigidbody`). Without either there is no body: velocity parts are neither sent nor
+// applied and prediction does nothing.
 struct VelocityBodyHooks {
     std::function<BodyVelocities()> read;
     std::function<void(const glm::vec3* linear, const glm::vec3* angular)> write;
@@ -81,6 +83,8 @@ public:
     float shortScaleRange = 16.0f;
     InterpMode interpMode = InterpMode::Lerp;
     float interpTime = 0.08f;
+    // The body whose velocities are sent and set; when none is set, the one on the same object.
+    engine::Ref<physics::Rigidbody> targetRigidbody;
     bool syncRigidbodyVelocity = false;
     bool syncRigidbodyAngularVelocity = false;
     float maxLinearVelocity = 100.0f;
@@ -111,7 +115,7 @@ public:
     void transferAxisAuthority(AxisMask axisMask, AuthorityType newAuthority);  // server only
     void forceSend();
 
-    // The rigid-body seam; set before the first update.
+    // Velocity access other than a Rigidbody (takes precedence over targetRigidbody).
     void setVelocityBody(VelocityBodyHooks hooks) { body_ = std::move(hooks); }
 
     // ---- Inspection ----
@@ -147,6 +151,9 @@ private:
     void writeParent(std::uint64_t id);
 
     TransformCoding codingFromSettings() const;
+    bool hasBody() const;
+    BodyVelocities readBody() const;
+    void writeBody(const glm::vec3* linear, const glm::vec3* angular);
     double serverTime() const;
     double localTime() const;  // this peer's own clock: the playout timeline
     std::uint64_t parentIdOf(engine::Transform* parent) const;

@@ -41,6 +41,7 @@ void registerMenuNetTypes(engine::TypeRegistry& reg) {
         .field("shortScaleRange", &T::shortScaleRange, {.min = 0.0f})
         .field("interpMode", &T::interpMode)
         .field("interpTime", &T::interpTime, {.min = 0.0f, .unit = "s"})
+        .field("targetRigidbody", &T::targetRigidbody)
         .field("syncRigidbodyVelocity", &T::syncRigidbodyVelocity)
         .field("syncRigidbodyAngularVelocity", &T::syncRigidbodyAngularVelocity)
         .field("maxLinearVelocity", &T::maxLinearVelocity, {.min = 0.0f, .unit = "m/s"})

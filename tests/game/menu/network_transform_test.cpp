@@ -325,3 +325,33 @@ TEST(NetworkTransform, CodingIsFixedWhenTheObjectWakes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkTransform, BodyVelocitiesTravelClampedAndInDegrees) {
+    Peers peers(1, {.latency = 0.02}, [](AdvancedNetworkTransform& t) {
+        t.syncRigidbodyVelocity = true;
+        t.syncRigidbodyAngularVelocity = true;
+        t.interpMode = InterpMode::None;
+    });
+    peers.step(20);
+    BodyVelocities ownerBody{.linear = {300, 0, 0}, .angular = {0, 2, 0}};
+    BodyVelocities copyBody;
+    auto* owner = peers.spawn(0, {1, 0, 0});
+    peers.step(20);
+    auto* copy = peers.copy(1, owner->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    copy->setVelocityBody({.read = [&] { return copyBody; },
+                           .write = [&](const glm::vec3* lin, const glm::vec3* ang) {
+                               if (lin) copyBody.linear = *lin;
+                               if (ang) copyBody.angular = *ang;
+                           }});
+    owner->setVelocityBody({.read = [&] { return ownerBody; }, .write = {}});
+    peers.step(20);
+    EXPECT_EQ(copy->lastReceived().flags, pkt::Velocity | pkt::AngularVelocity);
+    EXPECT_NEAR(copy->lastReceived().angularVelocity.y, 114.59156f, 1e-3f);  // degrees per second
+    EXPECT_EQ(copyBody.linear, glm::vec3(100, 0, 0));
+    EXPECT_NEAR(copyBody.angular.y, 2.0f, 1e-5f);
+}
+
+}  // namespace
