@@ -18,8 +18,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -58,8 +62,8 @@ void BM_TransformPktEncodeDecode(benchmark::State& state) {
         into.networkSerialize(rs);
         benchmark::DoNotOptimize(into.pos);
     }
-    state.counters["allocs_per_packet"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_packet"] = benchmark::Counter(
+        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
     state.counters["bytes"] = static_cast<double>(buffer.size());
 }
 BENCHMARK(BM_TransformPktEncodeDecode)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode");

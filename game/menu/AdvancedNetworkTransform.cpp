@@ -35,10 +35,14 @@ glm::vec3 clampLength(const glm::vec3& v, float maxLength) {
 
 const char* faultText(PacketFault f) {
     switch (f) {
-    case PacketFault::UnknownFlags: return "unknown part flags";
-    case PacketFault::NonFinite: return "non-finite values";
-    case PacketFault::OutOfRange: return "out-of-range values";
-    case PacketFault::None: break;
+        case PacketFault::UnknownFlags:
+            return "unknown part flags";
+        case PacketFault::NonFinite:
+            return "non-finite values";
+        case PacketFault::OutOfRange:
+            return "out-of-range values";
+        case PacketFault::None:
+            break;
     }
     return "no fault";
 }
@@ -61,8 +65,8 @@ TransformCoding AdvancedNetworkTransform::codingFromSettings() const {
 void AdvancedNetworkTransform::awake() {
     TransformCoding c = codingFromSettings();
     if (const char* problem = codingProblem(c)) {
-        world().log().error(std::string("[AdvancedNetworkTransform] ") + problem + " on " + gameObject().name() +
-                            "; using the default coding");
+        world().log().error(std::string("[AdvancedNetworkTransform] ") + problem + " on " +
+                            gameObject().name() + "; using the default coding");
         c = TransformCoding{};
     }
     *coding_ = c;
@@ -77,7 +81,9 @@ void AdvancedNetworkTransform::awake() {
     _predictionHistory.reserve(static_cast<std::size_t>(std::max(maxHistoryEntries, 0)) + 1);
 }
 
-bool AdvancedNetworkTransform::hasBody() const { return body_.read ? true : targetRigidbody.get() != nullptr; }
+bool AdvancedNetworkTransform::hasBody() const {
+    return body_.read ? true : targetRigidbody.get() != nullptr;
+}
 
 BodyVelocities AdvancedNetworkTransform::readBody() const {
     if (body_.read) return body_.read();
@@ -102,7 +108,9 @@ TransformPkt AdvancedNetworkTransform::emptyPacket() const {
     return p;
 }
 
-const TransformPkt& AdvancedNetworkTransform::state() const { return _state ? _state->value() : _lastSent; }
+const TransformPkt& AdvancedNetworkTransform::state() const {
+    return _state ? _state->value() : _lastSent;
+}
 
 double AdvancedNetworkTransform::serverTime() const {
     auto* s = session();
@@ -123,7 +131,9 @@ bool AdvancedNetworkTransform::isAxisAuthoritative(AuthorityType a) const {
     return a == AuthorityType::Server ? isServer() : isOwner();
 }
 
-engine::Transform* AdvancedNetworkTransform::parentTransform() const { return transform().parent(); }
+engine::Transform* AdvancedNetworkTransform::parentTransform() const {
+    return transform().parent();
+}
 
 std::uint64_t AdvancedNetworkTransform::parentIdOf(engine::Transform* parent) const {
     if (!parent) return 0;
@@ -141,12 +151,16 @@ glm::vec3 AdvancedNetworkTransform::readScale() const {
     return inLocalSpace ? transform().localScale() : transform().lossyScale();
 }
 void AdvancedNetworkTransform::writePosition(const glm::vec3& p) {
-    if (inLocalSpace) transform().setLocalPosition(p);
-    else transform().setPosition(p);
+    if (inLocalSpace)
+        transform().setLocalPosition(p);
+    else
+        transform().setPosition(p);
 }
 void AdvancedNetworkTransform::writeRotation(const glm::quat& q) {
-    if (inLocalSpace) transform().setLocalRotation(q);
-    else transform().setRotation(q);
+    if (inLocalSpace)
+        transform().setLocalRotation(q);
+    else
+        transform().setRotation(q);
 }
 void AdvancedNetworkTransform::writeScale(const glm::vec3& s) {
     engine::Transform* parent = parentTransform();
@@ -193,9 +207,10 @@ void AdvancedNetworkTransform::onNetworkSpawn() {
     if (_state->value().fault == PacketFault::None) _lastRecv = _state->value();
     _lastRecvTime = serverTime();
     if (!isAuthoritative() && _lastRecv.flags != 0) pushSnapshot(_lastRecv, localTime(), true);
-    _state->onChanged.add([this](const TransformPkt& prev, const TransformPkt& cur) { onStateChanged(prev, cur); });
-    _parent->onChanged.add(
-        [this](const net::NetworkObjectReference&, const net::NetworkObjectReference& cur) { onParentChanged(cur); });
+    _state->onChanged.add(
+        [this](const TransformPkt& prev, const TransformPkt& cur) { onStateChanged(prev, cur); });
+    _parent->onChanged.add([this](const net::NetworkObjectReference&,
+                                  const net::NetworkObjectReference& cur) { onParentChanged(cur); });
 }
 
 void AdvancedNetworkTransform::update() {
@@ -267,7 +282,8 @@ TransformPkt AdvancedNetworkTransform::buildPacket() {
         pos = _lastValidPosition;
         rot = _lastValidRotation;
     }
-    if (syncPosition && isAxisAuthoritative(positionXAuthority) && axDiff(pos, sentPos_, positionAxes, posThreshold)) {
+    if (syncPosition && isAxisAuthoritative(positionXAuthority) &&
+        axDiff(pos, sentPos_, positionAxes, posThreshold)) {
         p.flags |= pkt::Position;
         p.pos = pos;
         if (c.compression == CompressionMode::Short16) p.posS = Vec3Short(pos, c.posRange);
@@ -284,7 +300,8 @@ TransformPkt AdvancedNetworkTransform::buildPacket() {
             p.rot = QuatHalf(rot);
         }
     }
-    if (syncScale && isAxisAuthoritative(scaleAuthority) && axDiff(scl, sentScl_, scaleAxes, scaleThreshold)) {
+    if (syncScale && isAxisAuthoritative(scaleAuthority) &&
+        axDiff(scl, sentScl_, scaleAxes, scaleThreshold)) {
         p.flags |= pkt::Scale;
         p.scl = scl;
         if (c.compression == CompressionMode::Short16) p.sclS = Vec3Short(scl, c.sclRange);
@@ -321,7 +338,9 @@ void AdvancedNetworkTransform::writeState(const TransformPkt& p) {
     if (_state->set(p)) ++sent_;
 }
 
-void AdvancedNetworkTransform::writeParent(std::uint64_t id) { _parent->set(net::NetworkObjectReference{id}); }
+void AdvancedNetworkTransform::writeParent(std::uint64_t id) {
+    _parent->set(net::NetworkObjectReference{id});
+}
 
 void AdvancedNetworkTransform::writeCurrentToState() {
     TransformPkt p = buildPacket();
@@ -370,8 +389,10 @@ void AdvancedNetworkTransform::teleport(const glm::vec3& newPosition, const glm:
     p.isTeleport = true;
     p.velocity = glm::vec3(0.0f);
     p.angularVelocity = glm::vec3(0.0f);
-    if (c.useEuler) p.eulerRot = engine::quat::eulerAngles(newRotation);
-    else p.rot = QuatHalf(newRotation);
+    if (c.useEuler)
+        p.eulerRot = engine::quat::eulerAngles(newRotation);
+    else
+        p.rot = QuatHalf(newRotation);
     if (c.compression == CompressionMode::Short16) {
         p.posS = Vec3Short(newPosition, c.posRange);
         p.sclS = Vec3Short(newScale, c.sclRange);
@@ -380,7 +401,8 @@ void AdvancedNetworkTransform::teleport(const glm::vec3& newPosition, const glm:
     _lastSent = p;
 }
 
-void AdvancedNetworkTransform::setState(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+void AdvancedNetworkTransform::setState(const glm::vec3& position, const glm::quat& rotation,
+                                        const glm::vec3& scale) {
     if (!isAuthoritative()) return;
     writePosition(position);
     writeRotation(rotation);
@@ -508,7 +530,7 @@ void AdvancedNetworkTransform::apply(const TransformPkt& p) {
     if (hasBody()) {
         const glm::vec3 ang = p.angularVelocity * kDegToRad;
         writeBody((p.flags & pkt::Velocity) ? &p.velocity : nullptr,
-                    (p.flags & pkt::AngularVelocity) ? &ang : nullptr);
+                  (p.flags & pkt::AngularVelocity) ? &ang : nullptr);
     }
 }
 
@@ -560,7 +582,9 @@ void AdvancedNetworkTransform::pushSnapshot(const TransformPkt& p, double arriva
 
 void AdvancedNetworkTransform::replayRemote(float) {
     if (interpMode == InterpMode::None || snapshotCount_ == 0) return;
-    const auto at = [&](std::size_t i) -> const Snapshot& { return snapshots_[(snapshotHead_ + i) % kSnapshots]; };
+    const auto at = [&](std::size_t i) -> const Snapshot& {
+        return snapshots_[(snapshotHead_ + i) % kSnapshots];
+    };
     const double show = localTime() - interpTime;
     // Drop snapshots that the shown time has passed (keep one before it).
     while (snapshotCount_ >= 2 && at(1).time <= show) {
@@ -585,7 +609,8 @@ void AdvancedNetworkTransform::replayRemote(float) {
     if (syncRotation && (s.flags & pkt::Rotation)) writeRotation(s.rot);
     if (syncScale && (s.flags & pkt::Scale)) writeScale(s.scl);
     if (hasBody() && (s.flags & (pkt::Velocity | pkt::AngularVelocity)))
-        writeBody((s.flags & pkt::Velocity) ? &s.vel : nullptr, (s.flags & pkt::AngularVelocity) ? &s.angVel : nullptr);
+        writeBody((s.flags & pkt::Velocity) ? &s.vel : nullptr,
+                  (s.flags & pkt::AngularVelocity) ? &s.angVel : nullptr);
 }
 
 }  // namespace game

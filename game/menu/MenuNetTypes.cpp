@@ -11,9 +11,11 @@ void registerMenuNetTypes(engine::TypeRegistry& reg) {
                                            {"Y", AxisMask::Y},
                                            {"Z", AxisMask::Z},
                                            {"All", AxisMask::All}});
-    reg.enumeration<InterpMode>("InterpMode",
-                                {{"None", InterpMode::None}, {"Lerp", InterpMode::Lerp}, {"Extrapolate", InterpMode::Extrapolate}});
-    reg.enumeration<AuthorityType>("AuthorityType", {{"Server", AuthorityType::Server}, {"Owner", AuthorityType::Owner}});
+    reg.enumeration<InterpMode>(
+        "InterpMode",
+        {{"None", InterpMode::None}, {"Lerp", InterpMode::Lerp}, {"Extrapolate", InterpMode::Extrapolate}});
+    reg.enumeration<AuthorityType>("AuthorityType",
+                                   {{"Server", AuthorityType::Server}, {"Owner", AuthorityType::Owner}});
     reg.enumeration<CompressionMode>("CompressionMode", {{"Float32", CompressionMode::Float32},
                                                          {"Half16", CompressionMode::Half16},
                                                          {"Short16", CompressionMode::Short16}});

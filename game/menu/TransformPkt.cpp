@@ -10,7 +10,9 @@ namespace {
 constexpr TransformCoding kDefaultCoding{};
 constexpr float kEulerRange = 360.0f;
 
-bool finite3(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite3(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool within(const glm::vec3& v, float limit) {
     return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
 }
@@ -18,18 +20,18 @@ bool within(const glm::vec3& v, float limit) {
 // A vector part by mode; Short16 quantises with `range` (the caller handles posS/sclS itself).
 void vectorPart(net::BufferSerializer& s, glm::vec3& v, CompressionMode mode, float range) {
     switch (mode) {
-    case CompressionMode::Float32:
-        s.serialize(v);
-        break;
-    case CompressionMode::Half16:
-        TransformPkt::halfVec3Serialize(s, v);
-        break;
-    case CompressionMode::Short16: {
-        Vec3Short q = s.isWriter() ? Vec3Short(v, range) : Vec3Short{};
-        q.networkSerialize(s);
-        if (s.isReader()) v = q.dequantize(range);
-        break;
-    }
+        case CompressionMode::Float32:
+            s.serialize(v);
+            break;
+        case CompressionMode::Half16:
+            TransformPkt::halfVec3Serialize(s, v);
+            break;
+        case CompressionMode::Short16: {
+            Vec3Short q = s.isWriter() ? Vec3Short(v, range) : Vec3Short{};
+            q.networkSerialize(s);
+            if (s.isReader()) v = q.dequantize(range);
+            break;
+        }
     }
 }
 
@@ -135,7 +137,9 @@ const char* codingProblem(const TransformCoding& c) {
     return nullptr;
 }
 
-const TransformCoding& TransformPkt::codingOrDefault() const { return coding ? *coding : kDefaultCoding; }
+const TransformCoding& TransformPkt::codingOrDefault() const {
+    return coding ? *coding : kDefaultCoding;
+}
 
 void TransformPkt::halfVec3Serialize(net::BufferSerializer& s, glm::vec3& v) {
     std::uint16_t h[3] = {};
@@ -163,16 +167,22 @@ void TransformPkt::networkSerialize(net::BufferSerializer& s) {
     const CompressionMode mode = c.compression;
     const bool shortMode = mode == CompressionMode::Short16;
     if (flags & pkt::Position) {
-        if (shortMode) posS.networkSerialize(s);
-        else vectorPart(s, pos, mode, c.posRange);
+        if (shortMode)
+            posS.networkSerialize(s);
+        else
+            vectorPart(s, pos, mode, c.posRange);
     }
     if (flags & pkt::Rotation) {
-        if (c.useEuler) vectorPart(s, eulerRot, mode, kEulerRange);
-        else rot.networkSerialize(s);
+        if (c.useEuler)
+            vectorPart(s, eulerRot, mode, kEulerRange);
+        else
+            rot.networkSerialize(s);
     }
     if (flags & pkt::Scale) {
-        if (shortMode) sclS.networkSerialize(s);
-        else vectorPart(s, scl, mode, c.sclRange);
+        if (shortMode)
+            sclS.networkSerialize(s);
+        else
+            vectorPart(s, scl, mode, c.sclRange);
     }
     if (flags & pkt::Velocity) vectorPart(s, velocity, mode, c.maxLinearVelocity);
     if (flags & pkt::AngularVelocity) vectorPart(s, angularVelocity, mode, c.maxAngularVelocity);
@@ -189,13 +199,13 @@ PacketFault TransformPkt::check() const {
     const TransformCoding& c = codingOrDefault();
     glm::quat q{1, 0, 0, 0};
     if (flags & pkt::Rotation) q = rot.toQuat();
-    const bool finite = (!(flags & pkt::Position) || finite3(pos)) &&
-                        (!(flags & pkt::Rotation) ||
-                         (c.useEuler ? finite3(eulerRot)
-                                     : std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
-                                           std::isfinite(q.w))) &&
-                        (!(flags & pkt::Scale) || finite3(scl)) && (!(flags & pkt::Velocity) || finite3(velocity)) &&
-                        (!(flags & pkt::AngularVelocity) || finite3(angularVelocity));
+    const bool finite =
+        (!(flags & pkt::Position) || finite3(pos)) &&
+        (!(flags & pkt::Rotation) || (c.useEuler ? finite3(eulerRot)
+                                                 : std::isfinite(q.x) && std::isfinite(q.y) &&
+                                                       std::isfinite(q.z) && std::isfinite(q.w))) &&
+        (!(flags & pkt::Scale) || finite3(scl)) && (!(flags & pkt::Velocity) || finite3(velocity)) &&
+        (!(flags & pkt::AngularVelocity) || finite3(angularVelocity));
     if (!finite) return PacketFault::NonFinite;
     // Limits allow for the coding's rounding.
     const auto slack = [](float limit) { return limit * 1.002f + 0.01f; };
@@ -209,7 +219,8 @@ PacketFault TransformPkt::check() const {
         }
     }
     if ((flags & pkt::Scale) && !within(scl, kMaxPacketScale)) return PacketFault::OutOfRange;
-    if ((flags & pkt::Velocity) && glm::length(velocity) > slack(c.maxLinearVelocity)) return PacketFault::OutOfRange;
+    if ((flags & pkt::Velocity) && glm::length(velocity) > slack(c.maxLinearVelocity))
+        return PacketFault::OutOfRange;
     if ((flags & pkt::AngularVelocity) && glm::length(angularVelocity) > slack(c.maxAngularVelocity))
         return PacketFault::OutOfRange;
     return PacketFault::None;

@@ -14,10 +14,9 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
 
 #include "net/Serializer.h"
 

@@ -41,12 +41,15 @@ struct Peers {
 
     void addPeer(bool host) {
         auto w = std::make_unique<engine::World>(engine::WorldDesc{.registry = &reg, .echoLog = false});
-        auto& m = w->addSystem<NetworkManager>(*w, net::NetworkManagerDesc{.transport = network.createTransport()});
+        auto& m =
+            w->addSystem<NetworkManager>(*w, net::NetworkManagerDesc{.transport = network.createTransport()});
         m.registerTemplate("Mover", [this](engine::World& world, const net::SpawnInfo& info) {
             return &makeMover(world, info.position, info.rotation);
         });
-        if (host) EXPECT_TRUE(m.startHost({.address = "h", .port = 1}));
-        else EXPECT_TRUE(m.startClient({.address = "h", .port = 1}));
+        if (host)
+            EXPECT_TRUE(m.startHost({.address = "h", .port = 1}));
+        else
+            EXPECT_TRUE(m.startClient({.address = "h", .port = 1}));
         worlds.push_back(std::move(w));
         managers.push_back(&m);
     }
@@ -104,7 +107,8 @@ TEST(NetworkTransform, CopiesFollowAMovingTurningOwnerUnderLatencyAndJitter) {
         std::deque<Pose> history;
         const auto poseAt = [](float t) {
             const float a = 0.5f * t;
-            return Pose{t, {20.0f * std::cos(a), 0.0f, 20.0f * std::sin(a)},
+            return Pose{t,
+                        {20.0f * std::cos(a), 0.0f, 20.0f * std::sin(a)},
                         engine::quat::angleAxis(-a * 57.29578f, {0, 1, 0})};
         };
         const auto move = [&](float now) {
@@ -168,7 +172,12 @@ TEST(NetworkTransform, SendRateKeepsTheRemainderOfTheInterval) {
         Peers peers(0);
         auto* t = peers.spawn();
         const int first = t->sentPackets();
-        peers.step(static_cast<int>(fps * 3), [&](float) { t->transform().translate({0.1f, 0, 0}); }, 1.0f / fps);
+        peers.step(
+            static_cast<int>(fps * 3),
+            [&](float) {
+                t->transform().translate({0.1f, 0, 0});
+            },
+            1.0f / fps);
         EXPECT_NEAR(t->sentPackets() - first, 60, 1) << fps;
     }
     // Far objects send less often.
@@ -228,7 +237,8 @@ TEST(NetworkTransform, ParentChangesReachCurrentAndLateJoiners) {
         ASSERT_NE(c, nullptr);
         auto* parent = c->transform().parent();
         ASSERT_NE(parent, nullptr) << peer;
-        EXPECT_EQ(parent->gameObject().getComponent<NetworkObject>()->networkObjectId(), carrier->networkObjectId());
+        EXPECT_EQ(parent->gameObject().getComponent<NetworkObject>()->networkObjectId(),
+                  carrier->networkObjectId());
         EXPECT_LT(glm::length(c->transform().position() - owner->transform().position()), 0.01f);
     };
     checkAttached(1);
@@ -243,7 +253,8 @@ TEST(NetworkTransform, ParentChangesReachCurrentAndLateJoiners) {
     // Detaching reaches everyone too.
     owner->setParent(nullptr);
     peers.step(30);
-    for (std::size_t p : {1u, 2u}) EXPECT_EQ(peers.copy(p, owner->networkObjectId())->transform().parent(), nullptr);
+    for (std::size_t p : {1u, 2u})
+        EXPECT_EQ(peers.copy(p, owner->networkObjectId())->transform().parent(), nullptr);
 }
 
 TEST(NetworkTransform, AuthorityModesDecideWhoSends) {
@@ -281,13 +292,16 @@ TEST(NetworkTransform, AuthorityModesDecideWhoSends) {
         });
         peers.step(30);
         for (std::size_t p = 0; p < 3; ++p)
-            EXPECT_LT(glm::length(peers.copy(p, id)->transform().position() - mover->transform().position()), 0.01f) << p;
+            EXPECT_LT(glm::length(peers.copy(p, id)->transform().position() - mover->transform().position()),
+                      0.01f)
+                << p;
     }
 }
 
 TEST(NetworkTransform, UnusablePacketsAreIgnoredWithOneWarning) {
     // Half precision cannot carry 70 km: the bytes arrive as infinity.
-    Peers peers(1, {.latency = 0.02}, [](AdvancedNetworkTransform& t) { t.compression = CompressionMode::Half16; });
+    Peers peers(1, {.latency = 0.02},
+                [](AdvancedNetworkTransform& t) { t.compression = CompressionMode::Half16; });
     peers.step(20);
     auto* owner = peers.spawn(0, {3, 0, 0});
     peers.step(20);
@@ -342,10 +356,11 @@ TEST(NetworkTransform, BodyVelocitiesTravelClampedAndInDegrees) {
     auto* copy = peers.copy(1, owner->networkObjectId());
     ASSERT_NE(copy, nullptr);
     copy->setVelocityBody({.read = [&] { return copyBody; },
-                           .write = [&](const glm::vec3* lin, const glm::vec3* ang) {
-                               if (lin) copyBody.linear = *lin;
-                               if (ang) copyBody.angular = *ang;
-                           }});
+                           .write =
+                               [&](const glm::vec3* lin, const glm::vec3* ang) {
+                                   if (lin) copyBody.linear = *lin;
+                                   if (ang) copyBody.angular = *ang;
+                               }});
     owner->setVelocityBody({.read = [&] { return ownerBody; }, .write = {}});
     peers.step(20);
     EXPECT_EQ(copy->lastReceived().flags, pkt::Velocity | pkt::AngularVelocity);

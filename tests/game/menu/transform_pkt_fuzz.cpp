@@ -17,7 +17,8 @@ void decodeEveryWay(const std::uint8_t* data, std::size_t size) {
     for (auto mode : {CompressionMode::Float32, CompressionMode::Half16, CompressionMode::Short16}) {
         for (bool euler : {false, true}) {
             TransformPkt p;
-            p.coding = std::make_shared<TransformCoding>(TransformCoding{.compression = mode, .useEuler = euler});
+            p.coding =
+                std::make_shared<TransformCoding>(TransformCoding{.compression = mode, .useEuler = euler});
             net::ByteReader r(std::span<const std::uint8_t>(data, size));
             net::BufferSerializer s(r);
             p.networkSerialize(s);
@@ -46,12 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #include <iterator>
 
 TEST(TransformPacketFuzz, SeedCorpusDecodesSafely) {
-    const std::filesystem::path dir = std::filesystem::path(GARUPA_CONTENT_DIR) / ".." / "tests" / "game" /
-                                      "menu" / "transform_pkt_corpus";
+    const std::filesystem::path dir =
+        std::filesystem::path(GARUPA_CONTENT_DIR) / ".." / "tests" / "game" / "menu" / "transform_pkt_corpus";
     int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
         decodeEveryWay(bytes.data(), bytes.size());
         // Every prefix too: short buffers must fail cleanly.
         for (std::size_t n = 0; n < bytes.size(); ++n) decodeEveryWay(bytes.data(), n);

@@ -14,7 +14,9 @@ std::shared_ptr<const TransformCoding> codingOf(CompressionMode mode, bool euler
     return std::make_shared<TransformCoding>(TransformCoding{.compression = mode, .useEuler = euler});
 }
 
-net::Bytes encode(const TransformPkt& p) { return net::toBytes(p); }
+net::Bytes encode(const TransformPkt& p) {
+    return net::toBytes(p);
+}
 
 // Decodes into a copy of `into`; nullopt when the serializer failed or bytes were left over.
 std::optional<TransformPkt> decode(const net::Bytes& bytes, TransformPkt into) {
@@ -46,9 +48,9 @@ TEST(HalfCoding, SingleToHalfRoundsTiesAwayFromZero) {
         {nan, 0x7E00},
         {-nan, 0xFE00},
         {std::bit_cast<float>(0x7F800001u), 0x7E00},  // signalling NaN
-        {std::ldexp(1.0f, -14), 0x0400},               // smallest normal
-        {std::ldexp(1.0f, -24), 0x0001},               // smallest subnormal
-        {std::ldexp(1.0f, -25), 0x0001},               // half a step: tie, away from zero
+        {std::ldexp(1.0f, -14), 0x0400},              // smallest normal
+        {std::ldexp(1.0f, -24), 0x0001},              // smallest subnormal
+        {std::ldexp(1.0f, -25), 0x0001},              // half a step: tie, away from zero
         {3 * std::ldexp(1.0f, -25), 0x0002},
         {std::ldexp(1.0f, -26), 0x0000},
         {-std::ldexp(1.0f, -25), 0x8001},
@@ -81,9 +83,17 @@ TEST(Quantisation, RoundsHalfToEvenAndSaturates) {
         float in, scale;
         std::int16_t out;
     } cases[] = {
-        {2.5f, 1.0f, 2},      {3.5f, 1.0f, 4},       {-2.5f, 1.0f, -2},     {-3.5f, 1.0f, -4},
-        {2.4999f, 1.0f, 2},   {2.5001f, 1.0f, 3},    {0.5f, 1.0f, 0},       {-0.5f, 1.0f, 0},
-        {32767.4f, 1.0f, 32767}, {40000.0f, 1.0f, 32767}, {-40000.0f, 1.0f, -32768},
+        {2.5f, 1.0f, 2},
+        {3.5f, 1.0f, 4},
+        {-2.5f, 1.0f, -2},
+        {-3.5f, 1.0f, -4},
+        {2.4999f, 1.0f, 2},
+        {2.5001f, 1.0f, 3},
+        {0.5f, 1.0f, 0},
+        {-0.5f, 1.0f, 0},
+        {32767.4f, 1.0f, 32767},
+        {40000.0f, 1.0f, 32767},
+        {-40000.0f, 1.0f, -32768},
         {std::numeric_limits<float>::quiet_NaN(), 1.0f, 32767},
         {std::numeric_limits<float>::infinity(), 1.0f, 32767},
         {-std::numeric_limits<float>::infinity(), 1.0f, -32768},
@@ -144,12 +154,12 @@ TEST(TransformPacket, Float32ParentPositionRotationBytesInOrder) {
     p.parentNetworkObjectId = 0x0102030405060708ull;
     p.pos = {1.0f, -2.0f, 0.5f};
     p.rot = QuatHalf(glm::quat(0.70710678f, 0.0f, 0.70710678f, 0.0f));  // w, x, y, z
-    p.authorityMask = 0x55;  // always written as 0
+    p.authorityMask = 0x55;                                             // always written as 0
     const net::Bytes expected = {
         0x03, 0x00, 0x01, 0x00,                          // flags, teleport, parent change, authority
         0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  // parent id
         0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x3F,  // 1, -2, 0.5
-        0x00, 0x00, 0xA8, 0x39, 0x00, 0x00, 0xA8, 0x39,  // x, y, z, w as binary16
+        0x00, 0x00, 0xA8, 0x39, 0x00, 0x00, 0xA8, 0x39,                          // x, y, z, w as binary16
     };
     EXPECT_EQ(encode(p), expected);
 }
@@ -162,8 +172,8 @@ TEST(TransformPacket, ShortModeBytesAndReadBack) {
     p.posS = Vec3Short(glm::vec3(1.0f, -1.0f, 0.5f), 512.0f);
     p.eulerRot = {359.99f, 0.0f, 180.0f};
     const net::Bytes bytes = encode(p);
-    const net::Bytes expected = {0x03, 0x01, 0x00, 0x00, 0x40, 0x00, 0xC0, 0xFF, 0x20, 0x00,
-                                 0xFE, 0x7F, 0x00, 0x00, 0x00, 0x40};
+    const net::Bytes expected = {0x03, 0x01, 0x00, 0x00, 0x40, 0x00, 0xC0, 0xFF,
+                                 0x20, 0x00, 0xFE, 0x7F, 0x00, 0x00, 0x00, 0x40};
     EXPECT_EQ(bytes, expected);
     TransformPkt into;
     into.coding = p.coding;
@@ -221,8 +231,10 @@ TEST(TransformPacket, RoundTripsEveryPartInEveryMode) {
         ASSERT_TRUE(back);
         EXPECT_EQ(back->fault, PacketFault::None);
         EXPECT_TRUE(near3(back->pos, pos, c.posTol)) << back->pos.x;
-        if (c.euler) EXPECT_TRUE(near3(back->eulerRot, euler, c.angTol));
-        else EXPECT_EQ(back->rot, p.rot);
+        if (c.euler)
+            EXPECT_TRUE(near3(back->eulerRot, euler, c.angTol));
+        else
+            EXPECT_EQ(back->rot, p.rot);
         EXPECT_TRUE(near3(back->scl, scl, c.sclTol));
         EXPECT_TRUE(near3(back->velocity, vel, c.velTol));
         EXPECT_TRUE(near3(back->angularVelocity, ang, c.angVelTol));
@@ -256,20 +268,45 @@ TEST(TransformPacket, ReaderRefusesUnusableValues) {
         PacketFault fault;
     } cases[] = {
         {"NaN position", CompressionMode::Float32, false,
-         [&] { TransformPkt p; p.flags = pkt::Position; p.pos = {nan, 0, 0}; return encode(p); }(),
+         [&] {
+             TransformPkt p;
+             p.flags = pkt::Position;
+             p.pos = {nan, 0, 0};
+             return encode(p);
+         }(),
          PacketFault::NonFinite},
-        {"infinite half scale", CompressionMode::Half16, false,
-         {0x04, 0, 0, 0, 0x00, 0x7C, 0x00, 0x3C, 0x00, 0x3C}, PacketFault::NonFinite},
-        {"NaN half quaternion", CompressionMode::Float32, false,
-         {0x02, 0, 0, 0, 0x00, 0x7E, 0, 0, 0, 0, 0x00, 0x3C}, PacketFault::NonFinite},
-        {"zero quaternion", CompressionMode::Float32, false, {0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"infinite half scale",
+         CompressionMode::Half16,
+         false,
+         {0x04, 0, 0, 0, 0x00, 0x7C, 0x00, 0x3C, 0x00, 0x3C},
+         PacketFault::NonFinite},
+        {"NaN half quaternion",
+         CompressionMode::Float32,
+         false,
+         {0x02, 0, 0, 0, 0x00, 0x7E, 0, 0, 0, 0, 0x00, 0x3C},
+         PacketFault::NonFinite},
+        {"zero quaternion",
+         CompressionMode::Float32,
+         false,
+         {0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          PacketFault::OutOfRange},
-        {"negative Euler angle", CompressionMode::Short16, true, {0x02, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0},
+        {"negative Euler angle",
+         CompressionMode::Short16,
+         true,
+         {0x02, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0},
          PacketFault::OutOfRange},
-        {"velocity longer than the limit", CompressionMode::Short16, false,
-         {0x08, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F}, PacketFault::OutOfRange},
+        {"velocity longer than the limit",
+         CompressionMode::Short16,
+         false,
+         {0x08, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F},
+         PacketFault::OutOfRange},
         {"far position", CompressionMode::Float32, false,
-         [&] { TransformPkt p; p.flags = pkt::Position; p.pos = {2e5f, 0, 0}; return encode(p); }(),
+         [&] {
+             TransformPkt p;
+             p.flags = pkt::Position;
+             p.pos = {2e5f, 0, 0};
+             return encode(p);
+         }(),
          PacketFault::OutOfRange},
         {"unknown flag bits", CompressionMode::Float32, false, {0x20, 0, 0, 0}, PacketFault::UnknownFlags},
     };
@@ -281,15 +318,16 @@ TEST(TransformPacket, ReaderRefusesUnusableValues) {
         EXPECT_EQ(back->fault, c.fault) << c.what;
     }
     // Malformed structure fails the serializer (the networking layer drops the message).
-    const net::Bytes malformed[] = {{}, {0x01, 0, 0}, {0x01, 0, 0, 0, 1, 2, 3}, {0x00, 2, 0, 0},
-                                    {0x00, 0, 1, 0, 1, 2, 3}};
+    const net::Bytes malformed[] = {
+        {}, {0x01, 0, 0}, {0x01, 0, 0, 0, 1, 2, 3}, {0x00, 2, 0, 0}, {0x00, 0, 1, 0, 1, 2, 3}};
     for (const auto& m : malformed) EXPECT_FALSE(decode(m, TransformPkt{})) << m.size();
 }
 
 TEST(TransformPacket, CodingsWithBadRangesAreNamed) {
     EXPECT_EQ(codingProblem(TransformCoding{}), nullptr);
     EXPECT_NE(codingProblem(TransformCoding{.posRange = 0.0f}), nullptr);
-    EXPECT_NE(codingProblem(TransformCoding{.maxAngularVelocity = std::numeric_limits<float>::infinity()}), nullptr);
+    EXPECT_NE(codingProblem(TransformCoding{.maxAngularVelocity = std::numeric_limits<float>::infinity()}),
+              nullptr);
     EXPECT_NE(codingProblem(TransformCoding{.compression = static_cast<CompressionMode>(7)}), nullptr);
 }
 
