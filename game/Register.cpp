@@ -1,11 +1,12 @@
 #include "game/Register.h"
 
 #include "engine/core/Registry.h"
+#include "game/menu/Register.h"
 
 namespace game {
 
 void registerGameTypes(engine::TypeRegistry& reg) {
-    (void)reg;
+    menu::registerMenuTypes(reg);
 }
 
 }  // namespace game
