@@ -84,7 +84,9 @@ void ServerPanelManager::start() {
     playerCountText_ = countText;
     const int players = static_cast<int>(lobby->players.size());
     setPlain(*nameText, lobby->name);
-    setPlain(*countText, std::to_string(players) + "/" + std::to_string(lobby->maxPlayers));
+    const std::string count = std::to_string(players) + "/" + std::to_string(lobby->maxPlayers);
+    setPlain(*countText, count);
+    log.info("Lobby row: " + lobby->name + " " + count);
     const std::string version = GetLobbyDataValue("VERSION", "Unknown");
     setPlain(*Version, "v" + version);
     if (!AreVersionsCompatible(GetLobbyDataValue("VERSION", ""), verifiedState(world()).version))
