@@ -127,6 +127,8 @@ void PhysicsWorld::step(float dt) {
         return;
     }
     impl_->preStep(dt);
+    for (JointRec& j : impl_->joints)
+        if (j.live && j.desc.breakForce > 0.0f) j.constraint->setBreakingImpulseThreshold(j.desc.breakForce * dt);
     stepping_ = true;
     impl_->world.stepSimulation(dt, 0, dt);
     stepping_ = false;

@@ -70,7 +70,9 @@ struct JointDesc {
     float linearLimit = 0.0f;
     bool enableCollision = false;
     bool enableProjection = false;
-    float breakForce = 0.0f;  // 0: unbreakable
+    // Newtons, 0: unbreakable. The joint breaks in the first step in which one of its
+    // constraint rows needs an impulse of breakForce * dt or more (dt: that step's length).
+    float breakForce = 0.0f;
 };
 
 class PhysicsWorld {
@@ -92,6 +94,8 @@ public:
     // One simulation step of dt seconds, then the step's events.
     void step(float dt);
     uint64_t stepCount() const { return steps_; }
+    // The time step Bullet integrated in the last step (s); 0 before the first.
+    float lastStepDt() const;
     bool stepping() const { return stepping_ || dispatching_ > 0; }
     // Hash of every body's pose and velocities (bit exact), for determinism checks.
     uint64_t stateHash() const;
