@@ -131,10 +131,55 @@ void PhysicsWorld::step(float dt) {
         if (j.live && j.desc.breakForce > 0.0f) j.constraint->setBreakingImpulseThreshold(j.desc.breakForce * dt);
     stepping_ = true;
     impl_->world.stepSimulation(dt, 0, dt);
+    impl_->clampFastMotion();
     stepping_ = false;
     ++steps_;
     impl_->collectEvents();
     impl_->flush();
+}
+
+namespace {
+// Nearest solid the swept sphere meets, skipping the body itself, pairs that may not meet and
+// surfaces the motion leaves.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const PhysicsWorld::Impl& impl;
+    const btCollisionObject* self;
+    SweepCallback(const PhysicsWorld::Impl& i, const btCollisionObject* me, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), impl(i), self(me) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return other != self && other->hasContactResponse() && impl.objectsMayMeet(self, other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if ((m_convexToWorld - m_convexFromWorld).dot(n) >= 0.0f) return 1.0f;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+}  // namespace
+
+// Bullet sweeps only convex bodies, and ours are compounds: a body with continuous detection
+// whose step moved it further than its motion threshold is swept with its swept sphere and put
+// back where the sphere first met a solid; the next step's contacts stop it there.
+void PhysicsWorld::Impl::clampFastMotion() {
+    for (BodyRec& b : bodies) {
+        if (!b.live || b.kinematic || b.ccd == CollisionDetection::Discrete || b.solids.empty()) continue;
+        btRigidBody& rb = *b.rb;
+        btVector3 from = toBt(b.preCom);
+        btTransform end = rb.getWorldTransform();
+        btScalar threshold = rb.getCcdMotionThreshold();
+        if (threshold <= 0.0f || (end.getOrigin() - from).length2() <= threshold * threshold) continue;
+        btSphereShape sphere(rb.getCcdSweptSphereRadius());
+        btTransform start(end.getBasis(), from);
+        SweepCallback cb(*this, &rb, from, end.getOrigin());
+        world.convexSweepTest(&sphere, start, end, cb, world.getDispatchInfo().m_allowedCcdPenetration);
+        if (!cb.hasHit() || cb.m_closestHitFraction >= 1.0f) continue;
+        btTransform at(end.getBasis(), from.lerp(end.getOrigin(), cb.m_closestHitFraction));
+        rb.setWorldTransform(at);
+        rb.setInterpolationWorldTransform(at);
+        world.updateSingleAabb(&rb);
+    }
 }
 
 void PhysicsWorld::Impl::collectEvents() {

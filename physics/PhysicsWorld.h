@@ -12,6 +12,9 @@
 // - step(dt): pending force and velocity changes are applied, drag v /= (1 + dt*drag), locks
 //   and the angular speed cap; then Bullet integrates one step of dt. Contacts and trigger
 //   overlaps are read from the step's manifolds and dispatched afterwards to the listener.
+// - Continuous detection: after Bullet's step, a body that moved further than its motion
+//   threshold is swept with a sphere (Bullet sweeps only convex shapes, not compounds) and put
+//   back where the sphere first met a solid; the next step's contact stops it.
 // - Creation and destruction requested while stepping or dispatching are applied after the
 //   dispatch; until then a destroyed handle still reads as valid.
 // - Non-finite values are refused where they enter (positions, rotations, velocities, forces,

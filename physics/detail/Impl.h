@@ -176,6 +176,7 @@ struct PhysicsWorld::Impl {
 
     // Events.
     void preStep(float dt);
+    void clampFastMotion();
     void collectEvents();
     void dropPairsOf(ColliderHandle c);
     void dropPair(ColliderHandle a, ColliderHandle b);
