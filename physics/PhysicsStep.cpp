@@ -139,7 +139,7 @@ void PhysicsWorld::step(float dt) {
 }
 
 namespace {
-// Nearest solid the swept sphere meets, skipping the body itself, pairs that may not meet and
+// Nearest solid a swept collider meets, skipping the body itself, pairs that may not meet and
 // surfaces the motion leaves.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     const PhysicsWorld::Impl& impl;
@@ -160,8 +160,9 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 }  // namespace
 
 // Bullet sweeps only convex bodies, and ours are compounds: a body with continuous detection
-// whose step moved it further than its motion threshold is swept with its swept sphere and put
-// back where the sphere first met a solid; the next step's contacts stop it there.
+// whose step moved it further than its motion threshold has each convex child swept along the
+// step's motion and is put back where the first one touched a solid; the next step's contact
+// stops it there.
 void PhysicsWorld::Impl::clampFastMotion() {
     for (BodyRec& b : bodies) {
         if (!b.live || b.kinematic || b.ccd == CollisionDetection::Discrete || b.solids.empty()) continue;
@@ -170,12 +171,20 @@ void PhysicsWorld::Impl::clampFastMotion() {
         btTransform end = rb.getWorldTransform();
         btScalar threshold = rb.getCcdMotionThreshold();
         if (threshold <= 0.0f || (end.getOrigin() - from).length2() <= threshold * threshold) continue;
-        btSphereShape sphere(rb.getCcdSweptSphereRadius());
         btTransform start(end.getBasis(), from);
-        SweepCallback cb(*this, &rb, from, end.getOrigin());
-        world.convexSweepTest(&sphere, start, end, cb, world.getDispatchInfo().m_allowedCcdPenetration);
-        if (!cb.hasHit() || cb.m_closestHitFraction >= 1.0f) continue;
-        btTransform at(end.getBasis(), from.lerp(end.getOrigin(), cb.m_closestHitFraction));
+        btScalar fraction = 1.0f;
+        for (int k = 0; k < b.compound->getNumChildShapes(); ++k) {
+            auto* shape = b.compound->getChildShape(k);
+            if (!shape->isConvex()) continue;
+            const btTransform& local = b.compound->getChildTransform(k);
+            btTransform s0 = start * local, s1 = end * local;
+            SweepCallback cb(*this, &rb, s0.getOrigin(), s1.getOrigin());
+            world.convexSweepTest(static_cast<btConvexShape*>(shape), s0, s1, cb,
+                                  world.getDispatchInfo().m_allowedCcdPenetration);
+            if (cb.hasHit()) fraction = std::min(fraction, cb.m_closestHitFraction);
+        }
+        if (fraction >= 1.0f) continue;
+        btTransform at(end.getBasis(), from.lerp(end.getOrigin(), fraction));
         rb.setWorldTransform(at);
         rb.setInterpolationWorldTransform(at);
         world.updateSingleAabb(&rb);

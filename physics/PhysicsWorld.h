@@ -13,8 +13,9 @@
 //   and the angular speed cap; then Bullet integrates one step of dt. Contacts and trigger
 //   overlaps are read from the step's manifolds and dispatched afterwards to the listener.
 // - Continuous detection: after Bullet's step, a body that moved further than its motion
-//   threshold is swept with a sphere (Bullet sweeps only convex shapes, not compounds) and put
-//   back where the sphere first met a solid; the next step's contact stops it.
+//   threshold has its convex colliders swept along the step's motion (Bullet sweeps only convex
+//   bodies, not compounds) and is put back where the first touched a solid; the next step's
+//   contact stops it.
 // - Creation and destruction requested while stepping or dispatching are applied after the
 //   dispatch; until then a destroyed handle still reads as valid.
 // - Non-finite values are refused where they enter (positions, rotations, velocities, forces,
