@@ -25,14 +25,17 @@ bool PhysicsSystem::applySettings(const nlohmann::json& s) {
         return false;
     }
     if (auto g = s.find("gravity"); g != s.end()) {
-        if (g->is_array() && g->size() == 3 && (*g)[0].is_number() && (*g)[1].is_number() && (*g)[2].is_number())
+        if (g->is_array() && g->size() == 3 && (*g)[0].is_number() && (*g)[1].is_number() &&
+            (*g)[2].is_number())
             physics_.setGravity({(*g)[0].get<float>(), (*g)[1].get<float>(), (*g)[2].get<float>()});
         else
             world_.log().warning("[Physics] physics settings: bad gravity");
     }
     if (auto q = s.find("queriesHitTriggers"); q != s.end()) {
-        if (q->is_boolean()) physics_.setQueriesHitTriggers(q->get<bool>());
-        else world_.log().warning("[Physics] physics settings: bad queriesHitTriggers");
+        if (q->is_boolean())
+            physics_.setQueriesHitTriggers(q->get<bool>());
+        else
+            world_.log().warning("[Physics] physics settings: bad queriesHitTriggers");
     }
     if (auto pairs = s.find("ignoreLayerCollisions"); pairs != s.end() && pairs->is_array()) {
         for (const nlohmann::json& p : *pairs) {

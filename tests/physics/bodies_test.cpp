@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/GameObject.h"
@@ -74,9 +73,10 @@ TEST(PhysicsBodyFlags, ContinuousDetectionStopsAFastBallAtAThinWall) {
         CollisionDetection mode;
         bool stopped;
     };
-    for (const Case& c : {Case{CollisionDetection::Discrete, false}, Case{CollisionDetection::Continuous, true},
-                          Case{CollisionDetection::ContinuousDynamic, true},
-                          Case{CollisionDetection::ContinuousSpeculative, true}}) {
+    for (const Case& c :
+         {Case{CollisionDetection::Discrete, false}, Case{CollisionDetection::Continuous, true},
+          Case{CollisionDetection::ContinuousDynamic, true},
+          Case{CollisionDetection::ContinuousSpeculative, true}}) {
         BodyScene s;
         engine::GameObject& wall = s.object("Wall", {5, 0, 0});
         wall.addComponent<BoxCollider>().setSize({0.1f, 4, 4});
@@ -129,7 +129,7 @@ TEST(PhysicsRagdoll, BodiesOfAHierarchySwitchTogetherAndTakeOneVelocity) {
     spine.setActive(true);
     for (Rigidbody* rb : bones) EXPECT_TRUE(rb->isKinematic()) << rb->gameObject().name();
     for (int i = 0; i < 5; ++i) s.world.step(0.02f);
-    EXPECT_FLOAT_EQ(head.transform().position().y, 7.4f);  // kinematic: held
+    EXPECT_FLOAT_EQ(head.transform().position().y, 7.4f);    // kinematic: held
     EXPECT_FALSE(raycast(s.world, {0, 10, 0}, {0, -1, 0}));  // colliders off
 
     setBodiesKinematic(root, false, true);
@@ -171,7 +171,7 @@ TEST(PhysicsColliderShape, BoundsAndClosestPointOfBoxSphereCapsule) {
         {&box, {0, 0, 0}, {1, 1, 1.5f}, {5, 0.5f, 0}, {1, 0.5f, 0}},
         {&box, {0, 0, 0}, {1, 1, 1.5f}, {0.2f, 0.1f, 0.3f}, {0.2f, 0.1f, 0.3f}},  // inside: itself
         {&sphere, {10, 1, 0}, {1.5f, 1.5f, 1.5f}, {10, 5, 0}, {10, 2.5f, 0}},
-        {&cap, {20, 0, 0}, {1.5f, 0.5f, 0.5f}, {25, 0, 0}, {21.5f, 0, 0}},  // past the cap's end
+        {&cap, {20, 0, 0}, {1.5f, 0.5f, 0.5f}, {25, 0, 0}, {21.5f, 0, 0}},        // past the cap's end
         {&cap, {20, 0, 0}, {1.5f, 0.5f, 0.5f}, {20.5f, 3, 0}, {20.5f, 0.5f, 0}},  // beside the side
     };
     for (const Case& c : cases) {

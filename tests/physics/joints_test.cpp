@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
-
 #include <glm/gtx/quaternion.hpp>
+#include <numbers>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -20,7 +19,8 @@ constexpr float kDeg = 180.0f / std::numbers::pi_v<float>;
 
 struct JointScene {
     engine::World world{engine::WorldDesc{.echoLog = false}};
-    engine::GameObject& body(const char* name, glm::vec3 p, glm::vec3 size = glm::vec3(1.0f), float mass = 1.0f) {
+    engine::GameObject& body(const char* name, glm::vec3 p, glm::vec3 size = glm::vec3(1.0f),
+                             float mass = 1.0f) {
         engine::GameObject& go = world.createObject(name);
         go.transform().setPosition(p);
         go.addComponent<Rigidbody>().setMass(mass);
@@ -111,7 +111,8 @@ TEST(PhysicsJoints, CharacterJointLimitsHold) {
         EXPECT_NEAR(swing, c.expectSwing, 3.0f) << c.name;
         EXPECT_NEAR(twist, c.expectTwist, 3.0f) << c.name;
         // The anchor end stays on the anchor.
-        EXPECT_NEAR(glm::length(bar.transform().transformPoint({-1, 0, 0}) - glm::vec3(0, 5, 0)), 0.0f, 0.02f) << c.name;
+        EXPECT_NEAR(glm::length(bar.transform().transformPoint({-1, 0, 0}) - glm::vec3(0, 5, 0)), 0.0f, 0.02f)
+            << c.name;
         if (c.gravity) {
             EXPECT_LT(dir.y, 0.0f) << c.name;
         }

@@ -15,14 +15,16 @@ using namespace physics;
 
 namespace {
 
-const std::filesystem::path kShippedContent = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "content";
+const std::filesystem::path kShippedContent =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "content";
 
 // A content folder of its own with the given physics.json.
 struct ContentDir {
     std::filesystem::path dir;
     explicit ContentDir(const std::string& physicsJson) {
         dir = std::filesystem::temp_directory_path() /
-              ("garupa_physics_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("garupa_physics_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "layers.json") << R"({"8": "Terrain", "12": "Vehicle", "13": "SafePlayer"})";
         std::ofstream(dir / "physics.json") << physicsJson;
@@ -50,9 +52,9 @@ TEST(PhysicsSettings, ShippedContentKeepsSafePlayersApartFromVehiclesButOnTheGro
         const char* other;
         bool collide;
     };
-    for (const Case& c : {Case{"Vehicle", false}, Case{"VehicleMeshCollider", false}, Case{"Character", false},
-                          Case{"Bones", false}, Case{"SafePlayer", false}, Case{"Terrain", true},
-                          Case{"Walls", true}, Case{"Default", true}}) {
+    for (const Case& c : {Case{"Vehicle", false}, Case{"VehicleMeshCollider", false},
+                          Case{"Character", false}, Case{"Bones", false}, Case{"SafePlayer", false},
+                          Case{"Terrain", true}, Case{"Walls", true}, Case{"Default", true}}) {
         int other = nameToLayer(w, c.other);
         ASSERT_GE(other, 0) << c.other;
         EXPECT_EQ(pw.layersCollide(safe, other), c.collide) << c.other;
@@ -88,7 +90,8 @@ TEST(PhysicsSettings, ContentMatrixActsOnBodiesAndQueriesFollowTheTriggerSetting
     engine::GameObject& zone = staticBox(w, "Zone", {0, 10, 0}, {2, 2, 2}, 0);
     zone.getComponent<BoxCollider>()->setIsTrigger(true);
     EXPECT_FALSE(raycast(w, {0, 20, 0}, {0, -1, 0}, nullptr, 15.0f));
-    EXPECT_TRUE(raycast(w, {0, 20, 0}, {0, -1, 0}, nullptr, 15.0f, kDefaultQueryMask, QueryTriggers::Collide));
+    EXPECT_TRUE(
+        raycast(w, {0, 20, 0}, {0, -1, 0}, nullptr, 15.0f, kDefaultQueryMask, QueryTriggers::Collide));
 
     EXPECT_TRUE(w.log().contains("NoSuchLayer", engine::LogLevel::Warning));
     EXPECT_TRUE(w.log().contains("[13]", engine::LogLevel::Warning));
@@ -127,7 +130,8 @@ TEST(PhysicsStepLength, BulletFollowsTheEnginesFixedStepEveryStep) {
         float fixedDt;
         int frames;
     };
-    for (const Phase& p : {Phase{0.02f, 5}, Phase{0.015f, 7}, Phase{0.001f, 3}, Phase{0.333f, 2}, Phase{0.005f, 4}}) {
+    for (const Phase& p :
+         {Phase{0.02f, 5}, Phase{0.015f, 7}, Phase{0.001f, 3}, Phase{0.333f, 2}, Phase{0.005f, 4}}) {
         w.time().setFixedDeltaTime(p.fixedDt);
         for (int i = 0; i < p.frames; ++i) {
             uint64_t before = pw.stepCount();
