@@ -1,5 +1,6 @@
 // Project physics settings from content and the step length taken from the engine's clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,7 @@ struct ContentDir {
     std::filesystem::path dir;
     explicit ContentDir(const std::string& physicsJson) {
         dir = std::filesystem::temp_directory_path() /
-              ("garupa_physics_" +
+              ("garupa_physics_" + std::to_string(::getpid()) + "_" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "layers.json") << R"({"8": "Terrain", "12": "Vehicle", "13": "SafePlayer"})";
