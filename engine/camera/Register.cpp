@@ -49,6 +49,9 @@ void registerCameraRigTypes(TypeRegistry& reg) {
         .field("enabled", &AxisRecentering::enabled)
         .field("waitTime", &AxisRecentering::waitTime)
         .field("recenteringTime", &AxisRecentering::recenteringTime);
+    reg.record<Orbit>("Orbit")
+        .field("height", &Orbit::height, {.unit = "m"})
+        .field("radius", &Orbit::radius, {.unit = "m"});
     reg.record<BlendDefinition>("BlendDefinition")
         .field("style", &BlendDefinition::style)
         .field("time", &BlendDefinition::time);
@@ -66,6 +69,7 @@ void registerCameraRigTypes(TypeRegistry& reg) {
         .field("aimAtLookAt", &VirtualCamera::aimAtLookAt);
     reg.add<FreeLookCamera>("FreeLookCamera", "Engine.FreeLookCamera")
         .base<VirtualCameraBase>()
+        .field("orbits", &FreeLookCamera::orbits)
         .field("xAxis", &FreeLookCamera::xAxis)
         .field("yAxis", &FreeLookCamera::yAxis)
         .field("headingRecentering", &FreeLookCamera::headingRecentering)
@@ -152,7 +156,20 @@ void registerMediaTypes(TypeRegistry& reg) {
         .field("useLightProbes", &Renderer::useLightProbes);
     reg.add<MeshRenderer>("MeshRenderer", "Engine.MeshRenderer").base<Renderer>();
     reg.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Engine.SkinnedMeshRenderer").base<Renderer>();
-    reg.add<SplineContainer>("SplineContainer", "Engine.SplineContainer");
+    reg.enumeration<TangentMode>("TangentMode", {{"AutoSmooth", TangentMode::AutoSmooth},
+                                                 {"Linear", TangentMode::Linear},
+                                                 {"Broken", TangentMode::Broken}});
+    reg.record<SplineKnotData>("SplineKnot")
+        .field("position", &SplineKnotData::position)
+        .field("tangentIn", &SplineKnotData::tangentIn)
+        .field("tangentOut", &SplineKnotData::tangentOut)
+        .field("rotation", &SplineKnotData::rotation)
+        .field("mode", &SplineKnotData::mode);
+    reg.record<SplineData>("SplineData")
+        .field("knots", &SplineData::knots)
+        .field("closed", &SplineData::closed);
+    reg.add<SplineContainer>("SplineContainer", "Engine.SplineContainer")
+        .property("splines", &SplineContainer::splineData, &SplineContainer::setSplineData);
 }
 
 }  // namespace engine
