@@ -6,6 +6,7 @@
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Registry.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/Render.h"
 #include "engine/spline/Spline.h"
@@ -156,6 +157,23 @@ void registerMediaTypes(TypeRegistry& reg) {
         .field("useLightProbes", &Renderer::useLightProbes);
     reg.add<MeshRenderer>("MeshRenderer", "Engine.MeshRenderer").base<Renderer>();
     reg.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Engine.SkinnedMeshRenderer").base<Renderer>();
+    reg.record<NavBuildSettings>("NavBuildSettings")
+        .field("cellSize", &NavBuildSettings::cellSize, {.unit = "m"})
+        .field("cellHeight", &NavBuildSettings::cellHeight, {.unit = "m"})
+        .field("agentHeight", &NavBuildSettings::agentHeight, {.unit = "m"})
+        .field("agentRadius", &NavBuildSettings::agentRadius, {.unit = "m"})
+        .field("agentMaxClimb", &NavBuildSettings::agentMaxClimb, {.unit = "m"})
+        .field("agentMaxSlope", &NavBuildSettings::agentMaxSlope, {.unit = "deg"})
+        .field("minRegionArea", &NavBuildSettings::minRegionArea)
+        .field("mergeRegionArea", &NavBuildSettings::mergeRegionArea)
+        .field("maxEdgeLength", &NavBuildSettings::maxEdgeLength, {.unit = "m"})
+        .field("maxSimplificationError", &NavBuildSettings::maxSimplificationError)
+        .field("detailSampleDistance", &NavBuildSettings::detailSampleDistance)
+        .field("detailSampleMaxError", &NavBuildSettings::detailSampleMaxError);
+    reg.add<NavMeshSurface>("NavMeshSurface", "Engine.NavMeshSurface")
+        .field("vertices", &NavMeshSurface::vertices)
+        .field("indices", &NavMeshSurface::indices)
+        .field("settings", &NavMeshSurface::settings);
     reg.enumeration<TangentMode>("TangentMode", {{"AutoSmooth", TangentMode::AutoSmooth},
                                                  {"Linear", TangentMode::Linear},
                                                  {"Broken", TangentMode::Broken}});
