@@ -199,7 +199,8 @@ int AudioSystem::loadClips(const std::filesystem::path& dir, Log* log) {
         std::optional<AudioClip> clip;
         if (std::filesystem::file_size(path, ec) <= kMaxBytes && !ec) {
             std::ifstream in(path, std::ios::binary);
-            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
             clip = decodeWav(name, bytes);
         }
         if (!clip) {

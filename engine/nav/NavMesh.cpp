@@ -328,8 +328,7 @@ NavMeshSystem& NavMeshSystem::of(World& world) {
 void NavMeshSurface::awake() {
     if (vertices.empty() && indices.empty()) return;
     std::string why;
-    if (!bake(&why))
-        world().log().warning("[NavMesh] Bake of " + gameObject().name() + " failed: " + why);
+    if (!bake(&why)) world().log().warning("[NavMesh] Bake of " + gameObject().name() + " failed: " + why);
 }
 
 bool NavMeshSurface::bake(std::string* error) {

@@ -323,9 +323,9 @@ std::vector<SplineData> SplineContainer::splineData() const {
 
 void SplineContainer::setSplineData(std::vector<SplineData> data) {
     auto finite = [](const SplineKnotData& k) {
-        const float v[] = {k.position.x,   k.position.y,   k.position.z,   k.tangentIn.x,  k.tangentIn.y,
-                           k.tangentIn.z,  k.tangentOut.x, k.tangentOut.y, k.tangentOut.z, k.rotation.x,
-                           k.rotation.y,   k.rotation.z,   k.rotation.w};
+        const float v[] = {k.position.x,  k.position.y,   k.position.z,   k.tangentIn.x,  k.tangentIn.y,
+                           k.tangentIn.z, k.tangentOut.x, k.tangentOut.y, k.tangentOut.z, k.rotation.x,
+                           k.rotation.y,  k.rotation.z,   k.rotation.w};
         return std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); });
     };
     splines.resize(data.size());

@@ -68,8 +68,8 @@ void appendHull(const Pose& pose, const std::vector<glm::vec3>& points, engine::
     const uint32_t base = static_cast<uint32_t>(out.vertices.size());
     for (int i = 0; i < hull.vertices.size(); ++i) {
         const btVector3& p = hull.vertices[i];
-        out.vertices.push_back(pose.apply({static_cast<float>(p.x()), static_cast<float>(p.y()),
-                                           static_cast<float>(p.z())}));
+        out.vertices.push_back(
+            pose.apply({static_cast<float>(p.x()), static_cast<float>(p.y()), static_cast<float>(p.z())}));
     }
     for (int f = 0; f < hull.faces.size(); ++f) {
         const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
@@ -97,12 +97,13 @@ bool appendColliderTriangles(Collider& collider, engine::NavGeometry& out) {
             if (finite(shape.size)) out.addBox(pose.position, glm::abs(shape.size) * 0.5f, pose.rotation);
             break;
         case ShapeType::Sphere:
-            if (std::isfinite(shape.radius) && shape.radius > 0.0f) appendCapsule(pose, shape.radius, 0.0f, 1, out);
+            if (std::isfinite(shape.radius) && shape.radius > 0.0f)
+                appendCapsule(pose, shape.radius, 0.0f, 1, out);
             break;
         case ShapeType::Capsule:
             if (std::isfinite(shape.radius) && std::isfinite(shape.height) && shape.radius > 0.0f)
-                appendCapsule(pose, shape.radius, std::max(0.0f, shape.height * 0.5f - shape.radius), shape.direction,
-                              out);
+                appendCapsule(pose, shape.radius, std::max(0.0f, shape.height * 0.5f - shape.radius),
+                              shape.direction, out);
             break;
         case ShapeType::ConvexMesh:
             if (shape.mesh && std::all_of(shape.mesh->vertices.begin(), shape.mesh->vertices.end(), finite))
@@ -139,8 +140,9 @@ int collectNavGeometry(const engine::World& world, engine::NavGeometry& out, con
     return taken;
 }
 
-bool bakeNavMeshFromColliders(engine::World& world, const NavSourceDesc& desc, const engine::NavBuildSettings& settings,
-                              std::string* error, engine::NavMeshSurface* surface) {
+bool bakeNavMeshFromColliders(engine::World& world, const NavSourceDesc& desc,
+                              const engine::NavBuildSettings& settings, std::string* error,
+                              engine::NavMeshSurface* surface) {
     engine::NavGeometry geometry;
     if (collectNavGeometry(world, geometry, desc) == 0) {
         if (error) *error = "no static colliders";

@@ -105,7 +105,8 @@ TEST_F(ContentFixture, FreeLookOrbitsAreDesignerFields) {
     ASSERT_NE(cam, nullptr);
     struct {
         float y, height, radius;
-    } cases[] = {{1.0f, 6.0f, 2.0f}, {0.75f, 4.5f, 3.0f}, {0.5f, 3.0f, 4.0f}, {0.0f, 1.0f, 1.5f}, {-1.0f, 1.0f, 1.5f}};
+    } cases[] = {
+        {1.0f, 6.0f, 2.0f}, {0.75f, 4.5f, 3.0f}, {0.5f, 3.0f, 4.0f}, {0.0f, 1.0f, 1.5f}, {-1.0f, 1.0f, 1.5f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
         const Orbit o = cam->orbitAt(c.y);

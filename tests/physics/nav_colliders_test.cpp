@@ -28,7 +28,8 @@ struct NavScene : ::testing::Test {
         box("Floor", {0, -0.5f, 0}, {30, 1, 30});
         box("Wall", {0, 1, -3}, {1, 2, 22});  // z from -14 to 8
     }
-    engine::GameObject& box(const char* name, glm::vec3 p, glm::vec3 scale, glm::quat r = glm::quat(1, 0, 0, 0)) {
+    engine::GameObject& box(const char* name, glm::vec3 p, glm::vec3 scale,
+                            glm::quat r = glm::quat(1, 0, 0, 0)) {
         engine::GameObject& go = world->createObject(name);
         go.transform().setPosition(p);
         go.transform().setRotation(r);
@@ -98,7 +99,8 @@ TEST_F(NavScene, EveryShapeKindGivesWorldSpaceTriangles) {
     auto& hc = hull.addComponent<MeshCollider>();
     hc.setConvex(true);
     MeshData cloud;
-    for (int i = 0; i < 8; ++i) cloud.vertices.push_back({(i & 1) ? 3 : -3, (i & 2) ? 1 : -1, (i & 4) ? 3 : -3});
+    for (int i = 0; i < 8; ++i)
+        cloud.vertices.push_back({(i & 1) ? 3 : -3, (i & 2) ? 1 : -1, (i & 4) ? 3 : -3});
     cloud.vertices.push_back({0, 0, 0});  // inside: not part of the hull
     hc.setMesh(cloud);
     engine::GameObject& ball = world->createObject("Ball");
