@@ -3,6 +3,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/camera/Register.h"
 #include "engine/core/Registry.h"
+#include "engine/ui/UiTypes.h"
 #include "game/Register.h"
 #include "physics/Physics.h"
 
@@ -11,6 +12,7 @@ namespace garupa {
 void registerAllTypes(engine::TypeRegistry& reg) {
     engine::registerMediaTypes(reg);
     engine::anim::registerAnimTypes(reg);
+    engine::registerUiTypes(reg);
     physics::registerTypes(reg);
     game::registerGameTypes(reg);
 }
