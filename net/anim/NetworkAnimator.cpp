@@ -26,23 +26,24 @@ void AnimatorParameterState::serialize(BufferSerializer& s) {
             e.kind = static_cast<ParameterKind>(kind);
         }
         switch (e.kind) {
-        case ParameterKind::Float:
-            s.serialize(e.f);
-            if (s.isReader() && !std::isfinite(e.f)) return s.fail();
-            break;
-        case ParameterKind::Int:
-            s.serializePacked(e.i);
-            break;
-        default:
-            s.serialize(e.b);
-            break;
+            case ParameterKind::Float:
+                s.serialize(e.f);
+                if (s.isReader() && !std::isfinite(e.f)) return s.fail();
+                break;
+            case ParameterKind::Int:
+                s.serializePacked(e.i);
+                break;
+            default:
+                s.serialize(e.b);
+                break;
         }
     }
 }
 
 NetworkAnimator::NetworkAnimator(bool serverAuthoritative)
     : serverAuthoritative_(serverAuthoritative),
-      parameters_(*this, {}, {.write = serverAuthoritative ? WritePermission::Server : WritePermission::Owner}),
+      parameters_(*this, {},
+                  {.write = serverAuthoritative ? WritePermission::Server : WritePermission::Owner}),
       triggerServerRpc_(*this, "NetworkAnimator.TriggerServerRpc", {.requireOwnership = true},
                         [this](const RpcContext& ctx, std::string name, bool set) {
                             if (serverAuthoritative_) {
@@ -54,11 +55,12 @@ NetworkAnimator::NetworkAnimator(bool serverAuthoritative)
                             applyTrigger(name, set);
                             triggerClientRpc_(name, set);  // relayed to every client
                         }),
-      triggerClientRpc_(*this, "NetworkAnimator.TriggerClientRpc", [this](const RpcContext&, std::string name, bool set) {
-          // The server and the authority applied it when they sent it.
-          if (isServer() || hasAuthority()) return;
-          if (validTrigger(name)) applyTrigger(name, set);
-      }) {
+      triggerClientRpc_(*this, "NetworkAnimator.TriggerClientRpc",
+                        [this](const RpcContext&, std::string name, bool set) {
+                            // The server and the authority applied it when they sent it.
+                            if (isServer() || hasAuthority()) return;
+                            if (validTrigger(name)) applyTrigger(name, set);
+                        }) {
     parameters_.onChanged.add([this](const AnimatorParameterState&, const AnimatorParameterState&) {
         if (hasAuthority()) return;
         pendingApply_ = true;
@@ -89,9 +91,12 @@ AnimatorParameterState NetworkAnimator::sample(Animator& a) {
     for (const auto& p : a.parameters()) {
         if (p.kind == ParameterKind::Trigger) continue;
         AnimatorParameterState::Entry e{.kind = p.kind};
-        if (p.kind == ParameterKind::Float) e.f = a.getFloat(p.name);
-        else if (p.kind == ParameterKind::Int) e.i = a.getInteger(p.name);
-        else e.b = a.getBool(p.name);
+        if (p.kind == ParameterKind::Float)
+            e.f = a.getFloat(p.name);
+        else if (p.kind == ParameterKind::Int)
+            e.i = a.getInteger(p.name);
+        else
+            e.b = a.getBool(p.name);
         st.values.push_back(e);
         if (st.values.size() >= AnimatorParameterState::kMaxParameters) break;
     }
@@ -116,9 +121,12 @@ bool NetworkAnimator::applyPending() {
         if (k >= values.size()) break;
         const auto& e = values[k++];
         if (e.kind != p.kind) continue;
-        if (p.kind == ParameterKind::Float) a->setFloat(p.name, e.f);
-        else if (p.kind == ParameterKind::Int) a->setInteger(p.name, e.i);
-        else a->setBool(p.name, e.b);
+        if (p.kind == ParameterKind::Float)
+            a->setFloat(p.name, e.f);
+        else if (p.kind == ParameterKind::Int)
+            a->setInteger(p.name, e.i);
+        else
+            a->setBool(p.name, e.b);
     }
     pendingApply_ = false;
     return true;
@@ -150,15 +158,18 @@ bool NetworkAnimator::validTrigger(const std::string& name) {
 void NetworkAnimator::applyTrigger(const std::string& name, bool set) {
     Animator* a = target();
     if (!a) return;
-    if (set) a->setTrigger(name);
-    else a->resetTrigger(name);
+    if (set)
+        a->setTrigger(name);
+    else
+        a->resetTrigger(name);
 }
 
 bool NetworkAnimator::fire(std::string_view nameView, bool set) {
     std::string name(nameView);
     if (name.empty()) return false;
     if (!validTrigger(name)) {
-        world().log().warning("[Network] " + networkTypeName() + ": no trigger \"" + name + "\" on the animator");
+        world().log().warning("[Network] " + networkTypeName() + ": no trigger \"" + name +
+                              "\" on the animator");
         return false;
     }
     if (!isSpawned()) {
@@ -185,7 +196,8 @@ bool NetworkAnimator::resetTrigger(std::string_view name) {
 }
 
 void registerNetAnimTypes(engine::TypeRegistry& reg) {
-    reg.add<NetworkAnimator>("NetworkAnimator", "Net.NetworkAnimator").field("animator", &NetworkAnimator::animator);
+    reg.add<NetworkAnimator>("NetworkAnimator", "Net.NetworkAnimator")
+        .field("animator", &NetworkAnimator::animator);
     reg.add<OwnerNetworkAnimator>("OwnerNetworkAnimator", "Net.OwnerNetworkAnimator").base<NetworkAnimator>();
 }
 

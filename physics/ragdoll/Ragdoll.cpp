@@ -22,16 +22,46 @@ std::vector<RagdollBoneDef> ragdollBones() {
     const glm::vec3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
     return {
         {B::Hips, B::Hips, 0.15f, {}},
-        {B::Chest, B::Hips, 0.25f, {.axis = X, .swingAxis = Y, .lowTwist = -20, .highTwist = 40, .swing1 = 20, .swing2 = 20}},
-        {B::Head, B::Chest, 0.08f, {.axis = X, .swingAxis = Y, .lowTwist = -30, .highTwist = 50, .swing1 = 40, .swing2 = 20}},
-        {B::LeftUpperLeg, B::Hips, 0.11f, {.axis = X, .swingAxis = Y, .lowTwist = -90, .highTwist = 20, .swing1 = 15, .swing2 = 30}},
-        {B::RightUpperLeg, B::Hips, 0.11f, {.axis = X, .swingAxis = Y, .lowTwist = -90, .highTwist = 20, .swing1 = 15, .swing2 = 30}},
-        {B::LeftLowerLeg, B::LeftUpperLeg, 0.06f, {.axis = X, .swingAxis = Y, .lowTwist = 0, .highTwist = 130}},
-        {B::RightLowerLeg, B::RightUpperLeg, 0.06f, {.axis = X, .swingAxis = Y, .lowTwist = 0, .highTwist = 130}},
-        {B::LeftUpperArm, B::Chest, 0.035f, {.axis = Z, .swingAxis = Y, .lowTwist = -40, .highTwist = 85, .swing1 = 60, .swing2 = 30}},
-        {B::RightUpperArm, B::Chest, 0.035f, {.axis = Z, .swingAxis = Y, .lowTwist = -85, .highTwist = 40, .swing1 = 60, .swing2 = 30}},
-        {B::LeftLowerArm, B::LeftUpperArm, 0.025f, {.axis = Y, .swingAxis = X, .lowTwist = 0, .highTwist = 140}},
-        {B::RightLowerArm, B::RightUpperArm, 0.025f, {.axis = Y, .swingAxis = X, .lowTwist = -140, .highTwist = 0}},
+        {B::Chest,
+         B::Hips,
+         0.25f,
+         {.axis = X, .swingAxis = Y, .lowTwist = -20, .highTwist = 40, .swing1 = 20, .swing2 = 20}},
+        {B::Head,
+         B::Chest,
+         0.08f,
+         {.axis = X, .swingAxis = Y, .lowTwist = -30, .highTwist = 50, .swing1 = 40, .swing2 = 20}},
+        {B::LeftUpperLeg,
+         B::Hips,
+         0.11f,
+         {.axis = X, .swingAxis = Y, .lowTwist = -90, .highTwist = 20, .swing1 = 15, .swing2 = 30}},
+        {B::RightUpperLeg,
+         B::Hips,
+         0.11f,
+         {.axis = X, .swingAxis = Y, .lowTwist = -90, .highTwist = 20, .swing1 = 15, .swing2 = 30}},
+        {B::LeftLowerLeg,
+         B::LeftUpperLeg,
+         0.06f,
+         {.axis = X, .swingAxis = Y, .lowTwist = 0, .highTwist = 130}},
+        {B::RightLowerLeg,
+         B::RightUpperLeg,
+         0.06f,
+         {.axis = X, .swingAxis = Y, .lowTwist = 0, .highTwist = 130}},
+        {B::LeftUpperArm,
+         B::Chest,
+         0.035f,
+         {.axis = Z, .swingAxis = Y, .lowTwist = -40, .highTwist = 85, .swing1 = 60, .swing2 = 30}},
+        {B::RightUpperArm,
+         B::Chest,
+         0.035f,
+         {.axis = Z, .swingAxis = Y, .lowTwist = -85, .highTwist = 40, .swing1 = 60, .swing2 = 30}},
+        {B::LeftLowerArm,
+         B::LeftUpperArm,
+         0.025f,
+         {.axis = Y, .swingAxis = X, .lowTwist = 0, .highTwist = 140}},
+        {B::RightLowerArm,
+         B::RightUpperArm,
+         0.025f,
+         {.axis = Y, .swingAxis = X, .lowTwist = -140, .highTwist = 0}},
     };
 }
 
@@ -55,7 +85,8 @@ std::array<BindFrame, kHumanBoneCount> bindFrames(const engine::anim::HumanoidRi
             auto parent = engine::anim::humanBoneParent(b);
             if (parent && !done[static_cast<size_t>(*parent)]) continue;
             BindFrame p = parent ? out[static_cast<size_t>(*parent)] : BindFrame{};
-            out[static_cast<size_t>(i)] = {p.position + p.rotation * local.position, p.rotation * local.rotation};
+            out[static_cast<size_t>(i)] = {p.position + p.rotation * local.position,
+                                           p.rotation * local.rotation};
             done[static_cast<size_t>(i)] = true;
             progress = true;
         }
@@ -147,42 +178,45 @@ bool Ragdoll::build() {
         go.setLayer(boneLayer);
         using B = HumanBone;
         switch (def.bone) {
-        case B::Hips: {
-            auto& c = go.addComponent<BoxCollider>();
-            const float width = std::abs(offset(B::Hips, B::LeftUpperLeg).x) * 2.0f + 0.12f * s;
-            c.size_ = {width, 0.2f * s, 0.2f * s};
-            c.center_ = {0.0f, 0.02f * s, 0.0f};
-            break;
-        }
-        case B::Chest: {
-            auto& c = go.addComponent<BoxCollider>();
-            const glm::vec3 toNeck = offset(B::Chest, B::Neck);
-            const float width = std::abs(offset(B::Chest, B::LeftUpperArm).x) * 2.0f;
-            c.size_ = {width, glm::length(toNeck), 0.2f * s};
-            c.center_ = toNeck * 0.5f;
-            break;
-        }
-        case B::Head: {
-            auto& c = go.addComponent<SphereCollider>();
-            c.radius_ = 0.11f * s;
-            c.center_ = {0.0f, 0.09f * s, 0.02f * s};
-            break;
-        }
-        case B::LeftUpperLeg:
-        case B::RightUpperLeg:
-            capsule(go, def.bone, def.bone == B::LeftUpperLeg ? B::LeftLowerLeg : B::RightLowerLeg, 0.075f, 1.0f);
-            break;
-        case B::LeftLowerLeg:
-        case B::RightLowerLeg:
-            capsule(go, def.bone, def.bone == B::LeftLowerLeg ? B::LeftFoot : B::RightFoot, 0.06f, 1.0f);
-            break;
-        case B::LeftUpperArm:
-        case B::RightUpperArm:
-            capsule(go, def.bone, def.bone == B::LeftUpperArm ? B::LeftLowerArm : B::RightLowerArm, 0.05f, 1.0f);
-            break;
-        default:  // lower arms, the hand included
-            capsule(go, def.bone, def.bone == B::LeftLowerArm ? B::LeftHand : B::RightHand, 0.045f, 1.35f);
-            break;
+            case B::Hips: {
+                auto& c = go.addComponent<BoxCollider>();
+                const float width = std::abs(offset(B::Hips, B::LeftUpperLeg).x) * 2.0f + 0.12f * s;
+                c.size_ = {width, 0.2f * s, 0.2f * s};
+                c.center_ = {0.0f, 0.02f * s, 0.0f};
+                break;
+            }
+            case B::Chest: {
+                auto& c = go.addComponent<BoxCollider>();
+                const glm::vec3 toNeck = offset(B::Chest, B::Neck);
+                const float width = std::abs(offset(B::Chest, B::LeftUpperArm).x) * 2.0f;
+                c.size_ = {width, glm::length(toNeck), 0.2f * s};
+                c.center_ = toNeck * 0.5f;
+                break;
+            }
+            case B::Head: {
+                auto& c = go.addComponent<SphereCollider>();
+                c.radius_ = 0.11f * s;
+                c.center_ = {0.0f, 0.09f * s, 0.02f * s};
+                break;
+            }
+            case B::LeftUpperLeg:
+            case B::RightUpperLeg:
+                capsule(go, def.bone, def.bone == B::LeftUpperLeg ? B::LeftLowerLeg : B::RightLowerLeg,
+                        0.075f, 1.0f);
+                break;
+            case B::LeftLowerLeg:
+            case B::RightLowerLeg:
+                capsule(go, def.bone, def.bone == B::LeftLowerLeg ? B::LeftFoot : B::RightFoot, 0.06f, 1.0f);
+                break;
+            case B::LeftUpperArm:
+            case B::RightUpperArm:
+                capsule(go, def.bone, def.bone == B::LeftUpperArm ? B::LeftLowerArm : B::RightLowerArm, 0.05f,
+                        1.0f);
+                break;
+            default:  // lower arms, the hand included
+                capsule(go, def.bone, def.bone == B::LeftLowerArm ? B::LeftHand : B::RightHand, 0.045f,
+                        1.35f);
+                break;
         }
         auto& rb = go.addComponent<Rigidbody>();
         rb.setMass(mass * def.massFraction / massSum);

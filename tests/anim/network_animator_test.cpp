@@ -15,8 +15,8 @@
 namespace {
 
 using namespace net;
-using engine::anim::Animator;
 using engine::anim::AnimationSystem;
+using engine::anim::Animator;
 using Json = nlohmann::json;
 
 // Idle -> Shoot on the "Fire" trigger; "Jump" is never consumed.
@@ -27,12 +27,16 @@ Json controller() {
                                         {{"name", "Weapon"}, {"type", "int"}},
                                         {{"name", "Grounded"}, {"type", "bool"}, {"default", true}},
                                         {{"name", "Jump"}, {"type", "trigger"}}})},
-            {"layers", Json::array({{{"name", "Base"},
-                                     {"states", Json::array({{{"name", "Idle"},
-                                                              {"transitions", Json::array({{{"to", "Shoot"},
-                                                                                            {"duration", 0.0},
-                                                                                            {"conditions", Json::array({{{"parameter", "Fire"}, {"mode", "if"}}})}}})}},
-                                                             {{"name", "Shoot"}}})}}})}};
+            {"layers",
+             Json::array({{{"name", "Base"},
+                           {"states",
+                            Json::array({{{"name", "Idle"},
+                                          {"transitions",
+                                           Json::array({{{"to", "Shoot"},
+                                                         {"duration", 0.0},
+                                                         {"conditions", Json::array({{{"parameter", "Fire"},
+                                                                                      {"mode", "if"}}})}}})}},
+                                         {{"name", "Shoot"}}})}}})}};
 }
 
 struct Peer {
@@ -43,20 +47,24 @@ struct Peer {
     Peer(LoopbackNetwork& network, const char* name) {
         engine::anim::registerAnimTypes(reg);
         registerNetAnimTypes(reg);
-        world = std::make_unique<engine::World>(engine::WorldDesc{.registry = &reg, .name = name, .echoLog = false});
+        world = std::make_unique<engine::World>(
+            engine::WorldDesc{.registry = &reg, .name = name, .echoLog = false});
         auto& anim = world->addSystem<AnimationSystem>(*world);
         std::string error;
         auto c = anim.library().addController(controller(), &error);
         EXPECT_TRUE(c) << error;
-        net = &world->addSystem<NetworkManager>(*world, NetworkManagerDesc{.transport = network.createTransport()});
+        net = &world->addSystem<NetworkManager>(*world,
+                                                NetworkManagerDesc{.transport = network.createTransport()});
         auto make = [c](bool owner) {
             return [c, owner](engine::World& w, const SpawnInfo&) {
                 auto& go = w.createObject("Character");
                 go.addComponent<NetworkObject>();
                 auto& model = w.createObject("Model", &go.transform());
                 model.addComponent<Animator>().setController(c);
-                if (owner) go.addComponent<OwnerNetworkAnimator>();
-                else go.addComponent<NetworkAnimator>();
+                if (owner)
+                    go.addComponent<OwnerNetworkAnimator>();
+                else
+                    go.addComponent<NetworkAnimator>();
                 return &go;
             };
         };

@@ -1,5 +1,7 @@
 // The humanoid ragdoll on the physics: settling on the ground, joint limits, switching between
 // animated (kinematic) and ragdolled (dynamic), the humanoid template.
+#include "physics/ragdoll/Ragdoll.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "physics/Physics.h"
-#include "physics/ragdoll/Ragdoll.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ struct RagdollWorld : ::testing::Test {
     void SetUp() override { makeWorld(); }
     void makeWorld() {
         world.reset();
-        world = std::make_unique<World>(WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+        world = std::make_unique<World>(
+            WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
         world->addSystem<AnimationSystem>(*world);
         auto& ground = world->createObject("Ground");
         ground.transform().setPosition({0, -0.5f, 0});
@@ -105,7 +107,8 @@ TEST_F(RagdollWorld, BuildsOneBodyPerMainBoneOnTheBoneLayerKinematicWhileAnimate
     EXPECT_TRUE(animator->enabled());
 
     // Kinematic bodies follow the bones the animation writes.
-    rig->bone(HumanBone::LeftUpperArm)->setLocalRotation(glm::angleAxis(glm::radians(80.0f), glm::vec3(0, 0, 1)));
+    rig->bone(HumanBone::LeftUpperArm)
+        ->setLocalRotation(glm::angleAxis(glm::radians(80.0f), glm::vec3(0, 0, 1)));
     steps(2);
     const glm::vec3 elbow = rig->bone(HumanBone::LeftLowerArm)->position();
     EXPECT_NEAR(ragdoll->body(HumanBone::LeftLowerArm)->position().y, elbow.y, 1e-4f);
@@ -123,7 +126,8 @@ TEST_F(RagdollWorld, DroppedRagdollSettlesOnTheGroundWithinItsLimits) {
         world->step(0.02f);
         for (const auto& def : defs) {
             Rigidbody* rb = ragdoll->body(def.bone);
-            ASSERT_TRUE(finite(rb->position()) && finite(rb->velocity())) << humanBoneName(def.bone) << " frame " << frame;
+            ASSERT_TRUE(finite(rb->position()) && finite(rb->velocity()))
+                << humanBoneName(def.bone) << " frame " << frame;
             ASSERT_GT(rb->position().y, -0.05f) << humanBoneName(def.bone) << " sank, frame " << frame;
             if (def.bone == def.parent) continue;
             const float t = twist(def);
@@ -169,7 +173,8 @@ TEST_F(RagdollWorld, JointsPushedPastTheirLimitsStopAtThem) {
             if (!below(def.bone)) ragdoll->body(def.bone)->setIsKinematic(true);
         const auto& def = *std::find_if(defs.begin(), defs.end(), [&](auto& d) { return d.bone == c.bone; });
         Rigidbody* rb = ragdoll->body(c.bone);
-        const glm::vec3 axis = ragdoll->body(def.parent)->transform().rotation() * glm::normalize(def.limits.axis);
+        const glm::vec3 axis =
+            ragdoll->body(def.parent)->transform().rotation() * glm::normalize(def.limits.axis);
         float maxSeen = -1e9f, minSeen = 1e9f;
         for (int i = 0; i < 150; ++i) {
             rb->addTorque(axis * (c.direction * 8.0f));
