@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <memory>
 
 #include "engine/core/Scene.h"
@@ -36,6 +39,16 @@ protected:
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i)
             for (auto& w : worlds) w->step();
+    }
+    // Steps until `done` holds, for waits on real loopback sockets: bounded by frames and by
+    // a short pause per frame so packets in flight can arrive.
+    template <class F>
+    bool stepUntil(F&& done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames && !done(); ++i) {
+            step();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return done();
     }
     services::GameServices& servicesOf(engine::World& w) { return *w.system<services::GameServices>(); }
     // Runs the future's call to completion by stepping every world.
@@ -131,7 +144,7 @@ TEST_F(Flow, HostPublicLobbyAndClientJoinsByLowerCaseCode) {
     client.prefs().setInt("Mode", 1);
     client.prefs().setString("ID", lower);
     gameplay(client, true);
-    for (int i = 0; i < 600 && !host.log().contains("Player object spawned for client 1"); ++i) step();
+    stepUntil([&] { return host.log().contains("Player object spawned for client 1"); });
     EXPECT_TRUE(client.log().contains("Joining by lobby code: " + lower));
     EXPECT_TRUE(client.log().contains("Started as Client. Joined Lobby: Sala"));
     EXPECT_TRUE(host.log().contains("Player object spawned for client 1"));
