@@ -2,11 +2,13 @@
 
 #include "engine/core/Registry.h"
 #include "game/menu/MenuNetTypes.h"
+#include "game/menu/Register.h"
 
 namespace game {
 
 void registerGameTypes(engine::TypeRegistry& reg) {
     registerMenuNetTypes(reg);
+    menu::registerMenuTypes(reg);
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UiDriver.h"
+#include "engine/ui/Widgets.h"
 
 namespace garupa {
 
@@ -202,7 +203,18 @@ bool ScriptRunner::run(engine::World& world, const ScriptStep& step, std::string
     if (a == "press") return ui(engine::ui::press(world, step.args[0]));
     if (a == "release") return ui(engine::ui::release(world, step.args[0]));
     if (a == "click") return ui(engine::ui::click(world, step.args[0]));
-    if (a == "type") return ui(engine::ui::typeText(world, step.args[0], step.args[1], false));
+    if (a == "type") {
+        // On a dropdown, "type" picks the option with that text.
+        engine::GameObject* go = world.find(step.args[0]);
+        if (auto* d = go ? go->getComponent<engine::ui::Dropdown>() : nullptr) {
+            for (size_t i = 0; i < d->options.size(); ++i)
+                if (d->options[i].text == step.args[1])
+                    return ui(engine::ui::chooseOption(world, step.args[0], static_cast<int>(i)));
+            error = "dropdown " + step.args[0] + " has no option " + step.args[1];
+            return false;
+        }
+        return ui(engine::ui::typeText(world, step.args[0], step.args[1], false));
+    }
     if (a == "submit") return ui(engine::ui::typeText(world, step.args[0], step.args[1], true));
     if (a == "choose") return ui(engine::ui::chooseOption(world, step.args[0], std::stoi(step.args[1])));
     if (a == "slider") return ui(engine::ui::setSlider(world, step.args[0], std::stof(step.args[1])));

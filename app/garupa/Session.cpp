@@ -78,7 +78,10 @@ int runSession(const Options& o) {
         world.log().info("[Garupa] Loaded scene " + s.name + " (build index " + std::to_string(s.buildIndex) + ")");
     });
     bool loaded = false;
-    if (o.scene.empty()) {
+    if (o.singlePlayer) {
+        world.prefs().setInt("Mode", 2);  // the single-player hand-off record
+        loaded = world.scenes().loadSceneNow(3);
+    } else if (o.scene.empty()) {
         loaded = world.scenes().loadSceneNow(0);
     } else if (!o.scene.empty() && std::all_of(o.scene.begin(), o.scene.end(), ::isdigit)) {
         loaded = world.scenes().loadSceneNow(std::stoi(o.scene));

@@ -5,6 +5,7 @@
 #include "engine/core/Registry.h"
 #include "engine/ui/UiTypes.h"
 #include "game/Register.h"
+#include "net/Register.h"
 #include "physics/Physics.h"
 
 namespace garupa {
@@ -14,6 +15,7 @@ void registerAllTypes(engine::TypeRegistry& reg) {
     engine::anim::registerAnimTypes(reg);
     engine::registerUiTypes(reg);
     physics::registerTypes(reg);
+    net::registerTypes(reg);
     game::registerGameTypes(reg);
 }
 
