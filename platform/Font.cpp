@@ -5,9 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#define STB_RECT_PACK_IMPLEMENTATION
 #include <stb_rect_pack.h>
-#define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
 namespace platform {

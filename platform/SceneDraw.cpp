@@ -149,7 +149,9 @@ std::vector<SceneView> SceneRenderer::gather(engine::World& world, glm::ivec2 dr
                      [](const engine::Camera* a, const engine::Camera* b) { return a->depth < b->depth; });
     engine::Camera* main = engine::Camera::main(world);
     mainView_.reset();
-    if (cameras.empty()) return {};
+    // A scene whose "MainCamera" object carries no Camera yet is seen with the default lens.
+    engine::GameObject* tagged = cameras.empty() ? world.findWithTag("MainCamera") : nullptr;
+    if (cameras.empty() && !tagged) return {};
 
     DirectionalLight light;
     for (Light* l : world.findObjectsOfType<Light>()) {
@@ -204,6 +206,19 @@ std::vector<SceneView> SceneRenderer::gather(engine::World& world, glm::ivec2 dr
     }
 
     std::vector<SceneView> views;
+    if (tagged) {
+        SceneView v;
+        const engine::Camera lens;
+        float aspect = static_cast<float>(std::max(1, drawable.x)) / static_cast<float>(std::max(1, drawable.y));
+        v.camera.position = tagged->transform().position();
+        v.camera.view = viewMatrix(v.camera.position, tagged->transform().rotation());
+        v.camera.projection = perspective(lens.fieldOfView, aspect, lens.nearClipPlane, lens.farClipPlane);
+        v.light = light;
+        for (const Layered& l : items) v.items.push_back(l.item);
+        for (const LayeredBillboard& b : billboards) v.billboards.push_back(b.b);
+        mainView_ = v.camera;
+        views.push_back(std::move(v));
+    }
     for (engine::Camera* cam : cameras) {
         SceneView v;
         v.camera = toCameraView(*cam, drawable);
