@@ -14,10 +14,10 @@ ClipHandle AudioBridge::clipFor(const engine::ClipPtr& clip, Mixer& mixer) {
     CachedClip& c = clips_[clip.get()];
     if (c.clip.lock() != clip) {  // new, or an address reused after the old clip died
         if (c.handle.valid()) mixer.removeClip(c.handle);
-        c = CachedClip{.clip = clip,
-                       .handle = mixer.addClip({.samples = clip->samples,
-                                                .channels = clip->channels,
-                                                .sampleRate = clip->sampleRate})};
+        c = CachedClip{
+            .clip = clip,
+            .handle = mixer.addClip(
+                {.samples = clip->samples, .channels = clip->channels, .sampleRate = clip->sampleRate})};
     }
     return c.handle;
 }
@@ -35,8 +35,8 @@ void AudioBridge::clear(Mixer& mixer) {
 void AudioBridge::sync(engine::World& world, Mixer& mixer) {
     engine::AudioSystem* system = world.system<engine::AudioSystem>();
     const bool pausedAll = system && system->pausedAll;
-    mixer.setMasterVolume(system && std::isfinite(system->masterVolume) ? std::clamp(system->masterVolume, 0.0f, 1.0f)
-                                                                        : 1.0f);
+    mixer.setMasterVolume(
+        system && std::isfinite(system->masterVolume) ? std::clamp(system->masterVolume, 0.0f, 1.0f) : 1.0f);
     if (engine::AudioListener* l = engine::AudioSystem::listener(world))
         mixer.setListener(l->transform().position(), l->transform().rotation());
 
@@ -73,8 +73,10 @@ void AudioBridge::sync(engine::World& world, Mixer& mixer) {
         if (playing && (!t.playing || restarted)) {
             mixer.play(t.voice);  // the mixer has no seek: an unpaused source starts over
         } else if (!playing && t.playing) {
-            if (s->isPaused() || pausedAll) mixer.pause(t.voice);
-            else mixer.stop(t.voice);
+            if (s->isPaused() || pausedAll)
+                mixer.pause(t.voice);
+            else
+                mixer.stop(t.voice);
         }
         t.playing = playing;
         t.lastTime = s->time();
@@ -85,14 +87,15 @@ void AudioBridge::sync(engine::World& world, Mixer& mixer) {
             for (size_t i = t.oneShots; i < shots.size(); ++i) {
                 ClipHandle c = clipFor(shots[i].clip, mixer);
                 if (!c.valid()) continue;
-                t.shots.push_back(mixer.createSource({.clip = c,
-                                                      .volume = volume * std::clamp(shots[i].volume, 0.0f, 1.0f),
-                                                      .pitch = pitch,
-                                                      .playing = true,
-                                                      .spatialBlend = blend,
-                                                      .position = pos,
-                                                      .minDistance = s->minDistance,
-                                                      .maxDistance = s->maxDistance}));
+                t.shots.push_back(
+                    mixer.createSource({.clip = c,
+                                        .volume = volume * std::clamp(shots[i].volume, 0.0f, 1.0f),
+                                        .pitch = pitch,
+                                        .playing = true,
+                                        .spatialBlend = blend,
+                                        .position = pos,
+                                        .minDistance = s->minDistance,
+                                        .maxDistance = s->maxDistance}));
             }
         }
         t.oneShots = shots.size();

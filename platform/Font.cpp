@@ -1,12 +1,12 @@
 #include "platform/Font.h"
 
+#include <stb_rect_pack.h>
+#include <stb_truetype.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <stb_rect_pack.h>
-#include <stb_truetype.h>
 
 namespace platform {
 
@@ -20,8 +20,10 @@ std::u32string decodeUtf8(std::string_view s) {
         bool ok = len > 0 && i + static_cast<size_t>(len) <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             const auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((c >> 6) != 0x2) ok = false;
-            else cp = (cp << 6) | (c & 0x3Fu);
+            if ((c >> 6) != 0x2)
+                ok = false;
+            else
+                cp = (cp << 6) | (c & 0x3Fu);
         }
         if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
                    cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
@@ -33,7 +35,8 @@ std::u32string decodeUtf8(std::string_view s) {
 }
 
 std::string findDejaVu(bool bold) {
-    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF"};
+    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",
+                          "/usr/share/fonts/TTF"};
     const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
     for (const char* d : dirs) {
         std::filesystem::path p = std::filesystem::path(d) / file;
@@ -61,7 +64,8 @@ std::unique_ptr<Font> Font::load(const FontDesc& desc, std::string& error) {
         int first, count;
     };
     // ASCII, Latin-1, Latin Extended-A, general punctuation, the euro sign, arrows, replacement.
-    const Range ranges[] = {{32, 95}, {160, 96}, {256, 128}, {0x2010, 0x30}, {0x20AC, 1}, {0x2190, 4}, {0xFFFD, 1}};
+    const Range ranges[] = {{32, 95},    {160, 96},   {256, 128}, {0x2010, 0x30},
+                            {0x20AC, 1}, {0x2190, 4}, {0xFFFD, 1}};
     std::vector<unsigned char> alpha(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, alpha.data(), n, n, 0, 1, nullptr)) {
@@ -90,7 +94,8 @@ std::unique_ptr<Font> Font::load(const FontDesc& desc, std::string& error) {
     for (size_t i = 0; i < std::size(ranges); ++i) {
         for (int k = 0; k < ranges[i].count; ++k) {
             const char32_t cp = static_cast<char32_t>(ranges[i].first + k);
-            if (stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) == 0 && cp != U' ') continue;
+            const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+            if (index == 0 && cp != U' ') continue;
             float x = 0.0f, y = 0.0f;
             stbtt_aligned_quad q;
             stbtt_GetPackedQuad(packed[i].data(), n, n, k, &x, &y, &q, 0);
@@ -101,10 +106,13 @@ std::unique_ptr<Font> Font::load(const FontDesc& desc, std::string& error) {
             g.uvMin = {q.s0, 1.0f - q.t1};  // the renderer's uv origin is the image's bottom-left
             g.uvMax = {q.s1, 1.0f - q.t0};
             g.advance = x / px;
+            if (stbtt_IsGlyphEmpty(&info, index))
+                g.offMin = g.offMax = glm::vec2(0.0f);  // spaces draw nothing
             font->glyphs_.push_back(g);
         }
     }
-    std::sort(font->glyphs_.begin(), font->glyphs_.end(), [](const Glyph& a, const Glyph& b) { return a.cp < b.cp; });
+    std::sort(font->glyphs_.begin(), font->glyphs_.end(),
+              [](const Glyph& a, const Glyph& b) { return a.cp < b.cp; });
     // White with coverage alpha; rows top to bottom like every Image.
     font->atlas_ = Image{.width = n, .height = n};
     font->atlas_.rgba.assign(alpha.size() * 4, 255);
@@ -113,11 +121,14 @@ std::unique_ptr<Font> Font::load(const FontDesc& desc, std::string& error) {
 }
 
 const Font::Glyph* Font::glyph(char32_t cp) const {
-    auto it = std::lower_bound(glyphs_.begin(), glyphs_.end(), cp, [](const Glyph& g, char32_t c) { return g.cp < c; });
+    auto it = std::lower_bound(glyphs_.begin(), glyphs_.end(), cp,
+                               [](const Glyph& g, char32_t c) { return g.cp < c; });
     return it != glyphs_.end() && it->cp == cp ? &*it : nullptr;
 }
 
-bool Font::has(char32_t cp) const { return glyph(cp) != nullptr; }
+bool Font::has(char32_t cp) const {
+    return glyph(cp) != nullptr;
+}
 
 float Font::advance(char32_t cp, float size) const {
     const Glyph* g = glyph(cp);
@@ -135,7 +146,8 @@ float Font::layout(std::string_view utf8, glm::vec2 baseline, float size, std::v
     return layout(std::u32string_view(decodeUtf8(utf8)), baseline, size, out);
 }
 
-float Font::layout(std::u32string_view text, glm::vec2 baseline, float size, std::vector<GlyphQuad>& out) const {
+float Font::layout(std::u32string_view text, glm::vec2 baseline, float size,
+                   std::vector<GlyphQuad>& out) const {
     float x = baseline.x;
     for (char32_t cp : text) {
         const Glyph* g = glyph(cp);

@@ -15,9 +15,9 @@
 namespace platform {
 
 struct FontDesc {
-    std::string path;           // a .ttf file
-    float bakePixels = 48.0f;   // glyph height in the atlas; other sizes scale from it
-    int atlasSize = 2048;       // square atlas
+    std::string path;          // a .ttf file
+    float bakePixels = 48.0f;  // glyph height in the atlas; other sizes scale from it
+    int atlasSize = 2048;      // square atlas
 };
 
 struct GlyphQuad {

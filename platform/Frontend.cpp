@@ -33,14 +33,15 @@ std::unique_ptr<Frontend> Frontend::open(engine::World& world, const FrontendDes
     world.device().setScreenSize(size.x, size.y);
     Window* w = f->window_.get();
     world.device().onResolutionRequest = [w](int, int, bool fullScreen) { w->setFullScreen(fullScreen); };
-    world.device().setClipboardHook({.set = [](std::string_view s) { SDL_SetClipboardText(std::string(s).c_str()); },
-                                     .get = []() -> std::optional<std::string> {
-                                         if (!SDL_HasClipboardText()) return std::nullopt;
-                                         char* t = SDL_GetClipboardText();
-                                         std::string s = t ? t : "";
-                                         SDL_free(t);
-                                         return s;
-                                     }});
+    world.device().setClipboardHook(
+        {.set = [](std::string_view s) { SDL_SetClipboardText(std::string(s).c_str()); },
+         .get = []() -> std::optional<std::string> {
+             if (!SDL_HasClipboardText()) return std::nullopt;
+             char* t = SDL_GetClipboardText();
+             std::string s = t ? t : "";
+             SDL_free(t);
+             return s;
+         }});
     return f;
 }
 
@@ -64,7 +65,8 @@ bool Frontend::poll(engine::World& world) {
     // The on-screen keyboard (and IME) while a text field is being edited.
     bool wantText = false;
     if (auto* ui = world.system<engine::ui::UiSystem>(); ui && ui->selected())
-        if (auto* field = ui->selected()->getComponent<engine::ui::InputField>()) wantText = field->isFocused();
+        if (auto* field = ui->selected()->getComponent<engine::ui::InputField>())
+            wantText = field->isFocused();
     if (wantText != textInput_) {
         window_->setTextInput(wantText);
         textInput_ = wantText;
@@ -81,8 +83,10 @@ void Frontend::present(engine::World& world, const std::vector<std::string>& scr
         Image frame = renderer_->readPixels();
         for (const std::string& path : screenshots) {
             std::string error;
-            if (writePng(path, frame, error)) world.log().info("[Script] screenshot " + path);
-            else world.log().error("[Script] screenshot " + path + " failed: " + error);
+            if (writePng(path, frame, error))
+                world.log().info("[Script] screenshot " + path);
+            else
+                world.log().error("[Script] screenshot " + path + " failed: " + error);
         }
     }
     if (audio_) audio_->withMixer([&](Mixer& m) { bridge_.sync(world, m); });

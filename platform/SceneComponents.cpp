@@ -9,8 +9,12 @@
 namespace platform {
 
 namespace {
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+float finiteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 }  // namespace
 
 MeshData primitiveMesh(PrimitiveShape shape, glm::vec3 size, float uvScale) {
@@ -25,17 +29,22 @@ MeshData primitiveMesh(PrimitiveShape shape, glm::vec3 size, float uvScale) {
                 for (Vertex& v : m.vertices) {
                     glm::vec3 n = glm::abs(v.normal);
                     glm::vec3 p = v.position + s * 0.5f;
-                    if (n.x > 0.5f) v.uv = glm::vec2(p.z, p.y) * uvScale;
-                    else if (n.y > 0.5f) v.uv = glm::vec2(p.x, p.z) * uvScale;
-                    else v.uv = glm::vec2(p.x, p.y) * uvScale;
+                    if (n.x > 0.5f)
+                        v.uv = glm::vec2(p.z, p.y) * uvScale;
+                    else if (n.y > 0.5f)
+                        v.uv = glm::vec2(p.x, p.z) * uvScale;
+                    else
+                        v.uv = glm::vec2(p.x, p.y) * uvScale;
                 }
             }
             return m;
         }
-        case PrimitiveShape::Sphere: return makeSphere({.radius = s.x * 0.5f});
+        case PrimitiveShape::Sphere:
+            return makeSphere({.radius = s.x * 0.5f});
         case PrimitiveShape::Capsule:
             return makeCapsule({.radius = s.x * 0.5f, .height = std::max(s.y, s.x)});
-        case PrimitiveShape::Cylinder: return makeCylinder({.radius = s.x * 0.5f, .height = s.y});
+        case PrimitiveShape::Cylinder:
+            return makeCylinder({.radius = s.x * 0.5f, .height = s.y});
         case PrimitiveShape::Plane: {
             float longest = std::max(s.x, s.z);
             int subdivisions = std::clamp(static_cast<int>(longest / 20.0f), 1, 32);

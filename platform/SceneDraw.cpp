@@ -79,7 +79,8 @@ Material toMaterial(const engine::Material& m, TextureLibrary& textures) {
     Material out;
     out.color = m.color();
     out.texture = textures.get(m.mainTexture());
-    if (m.isKeywordEnabled("_EMISSION") || m.hasColor("_EmissionColor")) out.emission = m.getColor("_EmissionColor");
+    if (m.isKeywordEnabled("_EMISSION") || m.hasColor("_EmissionColor"))
+        out.emission = m.getColor("_EmissionColor");
     const bool vertexAlpha = m.shader == engine::Material::kVertexAlphaShader;
     if (vertexAlpha || m.shader.rfind("Unlit", 0) == 0) out.shading = Shading::Unlit;
     if (vertexAlpha || out.color.a < 0.999f) {
@@ -120,8 +121,10 @@ MeshHandle SceneRenderer::meshFor(const engine::MeshPtr& mesh) {
                          c.vertices != mesh->vertices.size() || c.indices != mesh->indices.size();
     if (changed && mesh->valid()) {
         MeshData data = fromEngineMesh(*mesh);
-        if (c.handle.valid()) renderer_.updateMesh(c.handle, data);
-        else c.handle = renderer_.createMesh(data, mesh->isDynamic());
+        if (c.handle.valid())
+            renderer_.updateMesh(c.handle, data);
+        else
+            c.handle = renderer_.createMesh(data, mesh->isDynamic());
         c.uploads = mesh->uploadCount();
         c.vertices = mesh->vertices.size();
         c.indices = mesh->indices.size();
@@ -200,8 +203,9 @@ std::vector<SceneView> SceneRenderer::gather(engine::World& world, glm::ivec2 dr
             float t = p.lifetime > 0.0f ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 0.0f;
             engine::Color c = p.color;
             c.a *= 1.0f - t * t;  // fade out near the end of life
-            billboards.push_back({{.position = p.position, .size = glm::vec2(p.size), .color = c, .texture = soft},
-                                  ps->gameObject().layer()});
+            billboards.push_back(
+                {{.position = p.position, .size = glm::vec2(p.size), .color = c, .texture = soft},
+                 ps->gameObject().layer()});
         }
     }
 
@@ -209,7 +213,8 @@ std::vector<SceneView> SceneRenderer::gather(engine::World& world, glm::ivec2 dr
     if (tagged) {
         SceneView v;
         const engine::Camera lens;
-        float aspect = static_cast<float>(std::max(1, drawable.x)) / static_cast<float>(std::max(1, drawable.y));
+        float aspect =
+            static_cast<float>(std::max(1, drawable.x)) / static_cast<float>(std::max(1, drawable.y));
         v.camera.position = tagged->transform().position();
         v.camera.view = viewMatrix(v.camera.position, tagged->transform().rotation());
         v.camera.projection = perspective(lens.fieldOfView, aspect, lens.nearClipPlane, lens.farClipPlane);

@@ -22,7 +22,8 @@ constexpr float kPi = 3.14159265358979f;
 
 bool containsAny(const std::string& s, std::initializer_list<const char*> words) {
     std::string lower = s;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     for (const char* w : words)
         if (lower.find(w) != std::string::npos) return true;
     return false;
@@ -43,7 +44,8 @@ struct UiRenderer::Mapping {
         glm::vec4 clip = viewProj * glm::vec4(root->canvasToWorld(p), 1.0f);
         if (clip.w <= 1e-4f) return std::nullopt;
         glm::vec2 ndc = glm::vec2(clip) / clip.w;
-        return glm::vec2(viewport.x, viewport.y) + (ndc * 0.5f + 0.5f) * glm::vec2(viewport.width, viewport.height);
+        return glm::vec2(viewport.x, viewport.y) +
+               (ndc * 0.5f + 0.5f) * glm::vec2(viewport.width, viewport.height);
     }
 
     // A rectangle in canvas units, clipped by the masks, as a window quad.
@@ -61,8 +63,12 @@ struct UiRenderer::Mapping {
         glm::vec2 uv1 = uvMin + (c.max - r.min) / r.size() * span;
         auto a = toScreen(c.min), b = toScreen(c.max);
         if (!a || !b) return;
-        out.push_back({.min = glm::min(*a, *b), .max = glm::max(*a, *b), .color = color, .texture = texture,
-                       .uvMin = uv0, .uvMax = uv1});
+        out.push_back({.min = glm::min(*a, *b),
+                       .max = glm::max(*a, *b),
+                       .color = color,
+                       .texture = texture,
+                       .uvMin = uv0,
+                       .uvMax = uv1});
     }
 };
 
@@ -105,15 +111,16 @@ TextureHandle UiRenderer::spriteTexture(const std::string& sprite) {
     return textures_.get("rounded");
 }
 
-float UiRenderer::drawString(std::string_view utf8, glm::vec2 baseline, float size, engine::Color color, bool bold,
-                             std::vector<ScreenQuad>& out) const {
+float UiRenderer::drawString(std::string_view utf8, glm::vec2 baseline, float size, engine::Color color,
+                             bool bold, std::vector<ScreenQuad>& out) const {
     const Font* font = bold && bold_ ? bold_.get() : regular_.get();
     if (!font) return baseline.x;
     TextureHandle tex = font == bold_.get() ? boldTex_ : regularTex_;
     std::vector<GlyphQuad> glyphs;
     float end = font->layout(utf8, baseline, size, glyphs);
     for (const GlyphQuad& g : glyphs)
-        out.push_back({.min = g.min, .max = g.max, .color = color, .texture = tex, .uvMin = g.uvMin, .uvMax = g.uvMax});
+        out.push_back(
+            {.min = g.min, .max = g.max, .color = color, .texture = tex, .uvMin = g.uvMin, .uvMax = g.uvMax});
     return end;
 }
 
@@ -151,9 +158,12 @@ void UiRenderer::drawTree(engine::GameObject& object, Mapping& map, std::vector<
     if (ui::groupStateOf(object).alpha <= 0.001f) return;
     for (ui::Graphic* g : object.getComponents<ui::Graphic>()) {
         if (!g->enabled()) continue;
-        if (auto* img = dynamic_cast<ui::Image*>(g)) drawImage(*img, map, out);
-        else if (auto* txt = dynamic_cast<ui::Text*>(g)) drawText(*txt, map, out);
-        else if (auto* rt = g->rectTransform()) map.emit(rt->canvasRect(), {0, 0}, {1, 1}, g->drawColor(), {}, out);
+        if (auto* img = dynamic_cast<ui::Image*>(g))
+            drawImage(*img, map, out);
+        else if (auto* txt = dynamic_cast<ui::Text*>(g))
+            drawText(*txt, map, out);
+        else if (auto* rt = g->rectTransform())
+            map.emit(rt->canvasRect(), {0, 0}, {1, 1}, g->drawColor(), {}, out);
     }
     bool masked = false;
     if (auto* mask = object.getComponent<ui::RectMask2D>(); mask && mask->enabled()) {
@@ -249,14 +259,17 @@ void UiRenderer::drawText(const ui::Text& text, const Mapping& map, std::vector<
     };
     std::vector<Styled> styled;
     for (const ui::TextRun& run : text.runs())
-        for (char32_t cp : decodeUtf8(run.text)) styled.push_back({cp, run.color.value_or(text.color), run.bold});
+        for (char32_t cp : decodeUtf8(run.text))
+            styled.push_back({cp, run.color.value_or(text.color), run.bold});
     const std::vector<std::string> lines = text.lines();
     const float lineH = ui::text::lineHeight(size, text.lineSpacing);
     const glm::vec4 m = text.margin;  // left, top, right, bottom
     const int a = static_cast<int>(text.alignment);
     const int col = a % 3, row = a / 3;
     const float total = lineH * static_cast<float>(lines.size());
-    float top = row == 0 ? r.max.y - m.y : row == 1 ? (r.min.y + m.w + r.max.y - m.y + total) * 0.5f : r.min.y + m.w + total;
+    float top = row == 0   ? r.max.y - m.y
+                : row == 1 ? (r.min.y + m.w + r.max.y - m.y + total) * 0.5f
+                           : r.min.y + m.w + total;
     size_t k = 0;
     const float boxH = (regular_->ascent(size) - regular_->descent(size));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -283,7 +296,9 @@ void UiRenderer::drawText(const ui::Text& text, const Mapping& map, std::vector<
             width += f.advance(cp, size);
             pieces.push_back(p);
         }
-        float x = col == 0 ? r.min.x + m.x : col == 1 ? (r.min.x + m.x + r.max.x - m.z - width) * 0.5f : r.max.x - m.z - width;
+        float x = col == 0   ? r.min.x + m.x
+                  : col == 1 ? (r.min.x + m.x + r.max.x - m.z - width) * 0.5f
+                             : r.max.x - m.z - width;
         for (const Piece& p : pieces) {
             const Font& f = p.bold && bold_ ? *bold_ : *regular_;
             TextureHandle tex = &f == bold_.get() ? boldTex_ : regularTex_;
@@ -316,12 +331,15 @@ void UiRenderer::drawGui(engine::World& world, glm::ivec2 drawable, std::vector<
     for (const ui::Gui::Control& c : system->gui().lastPass()) {
         const float dim = c.enabled ? 1.0f : 0.5f;
         switch (c.kind) {
-            case ui::Gui::Control::Area: break;
+            case ui::Gui::Control::Area:
+                break;
             case ui::Gui::Control::Box:
                 box(c.rect, {0.0f, 0.0f, 0.0f, 0.55f});
                 label(c, true, {1, 1, 1, dim});
                 break;
-            case ui::Gui::Control::Label: label(c, false, {1, 1, 1, dim}); break;
+            case ui::Gui::Control::Label:
+                label(c, false, {1, 1, 1, dim});
+                break;
             case ui::Gui::Control::Button:
                 box(c.rect, {0.28f, 0.32f, 0.40f, 0.9f * dim});
                 label(c, true, {1, 1, 1, dim});

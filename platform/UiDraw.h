@@ -38,7 +38,8 @@ public:
     UiRenderer& operator=(const UiRenderer&) = delete;
 
     bool hasFont() const { return regular_ != nullptr; }
-    std::vector<ScreenQuad> build(engine::World& world, glm::ivec2 drawable, const std::optional<CameraView>& mainView);
+    std::vector<ScreenQuad> build(engine::World& world, glm::ivec2 drawable,
+                                  const std::optional<CameraView>& mainView);
 
     // Quads of one string with its baseline at `baseline` (pixels); returns the end x.
     float drawString(std::string_view utf8, glm::vec2 baseline, float size, engine::Color color, bool bold,
