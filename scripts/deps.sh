@@ -7,7 +7,7 @@ PACKAGES=(
   libglm-dev nlohmann-json3-dev
   libbullet-dev libenet-dev libcpp-httplib-dev libssl-dev
   libicu-dev libsdl2-dev librecast-dev libgl-dev libegl-dev libstb-dev
-  xvfb xauth
+  xvfb xauth fonts-dejavu-core
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -18,7 +18,7 @@ const char* usageText() {
     return "usage: garupa [--headless] [--script FILE] [--seconds S | --frames N] [--realtime]\n"
            "              [--prefs FILE] [--scene INDEX|NAME] [--log-level info|warning|error]\n"
            "              [--seed N] [--services http://HOST:PORT] [--content DIR]\n"
-           "              [--server [--listen ADDR:PORT]] [--single-player] [--help]\n"
+           "              [--server [--listen ADDR:PORT]] [--single-player] [--screenshot FILE] [--help]\n"
            "  --headless     never open a window (also the default without a display)\n"
            "  --script FILE  play a scripted session: '<seconds> <action> <arguments>' per line\n"
            "  --seconds S    stop after S seconds of game time (headless default without a script: 10)\n"
@@ -30,7 +30,8 @@ const char* usageText() {
            "  --services URL use a garupa-services daemon instead of the embedded services\n"
            "  --server       run a dedicated server (no window, no local player), in real time\n"
            "  --listen A:P   the dedicated server's UDP address (default 0.0.0.0:7777)\n"
-           "  --single-player  start a single-player game (local host) in the gameplay scene\n";
+           "  --single-player  start a single-player game (local host) in the gameplay scene\n"
+           "  --screenshot F write a PNG of the last frame drawn (with a window)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -54,6 +55,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         else if (a == "--single-player") o.singlePlayer = true;
         else if (a == "--listen") { if (!value(o.listen)) return r; }
         else if (a == "--script") { if (!value(o.script)) return r; }
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return r; }
         else if (a == "--prefs") { if (!value(o.prefs)) return r; }
         else if (a == "--scene") { if (!value(o.scene)) return r; }
         else if (a == "--services") { if (!value(o.services)) return r; }

@@ -14,6 +14,7 @@ struct Options {
     bool server = false;             // dedicated server: host side without a window or local player
     std::string listen = "0.0.0.0:7777";  // where a dedicated server listens
     std::string script;
+    std::string screenshot;  // PNG of the last frame (with a window)
     std::optional<double> seconds;
     std::optional<long> frames;
     std::string prefs;

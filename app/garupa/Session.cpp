@@ -12,6 +12,8 @@
 #include "engine/ui/EventSystem.h"
 #include "net/EnetTransport.h"
 #include "net/NetworkManager.h"
+#include "platform/Frontend.h"
+#include "platform/SceneComponents.h"
 #include "services/GameServices.h"
 
 namespace garupa {
@@ -47,6 +49,7 @@ int runSession(const Options& o) {
 
     engine::TypeRegistry registry;
     registerAllTypes(registry);
+    platform::registerPlatformTypes(registry);
     std::filesystem::path prefs = o.prefs.empty() ? engine::defaultPreferencesPath() : std::filesystem::path(o.prefs);
     engine::World world({.registry = &registry, .contentDir = contentDir(o), .prefsPath = prefs, .seed = o.seed,
                          .name = "garupa"});
@@ -64,7 +67,12 @@ int runSession(const Options& o) {
 
     bool headless = o.headless || !hasDisplay();
     world.log().info(std::string("[Garupa] Garupa ") + kVersion + " started" + (headless ? " (headless)" : ""));
-    if (!headless) world.log().info("[Garupa] No window layer in this build yet; running headless");
+    std::unique_ptr<platform::Frontend> frontend;
+    if (!headless) {
+        std::string error;
+        frontend = platform::Frontend::open(world, {}, error);
+        if (!frontend) world.log().info("[Garupa] Cannot open the window (" + error + "); running headless");
+    }
 
     world.scenes().onSceneLoaded([&world](const engine::SceneInfo& s) {
         world.log().info("[Garupa] Loaded scene " + s.name + " (build index " + std::to_string(s.buildIndex) + ")");
@@ -112,9 +120,20 @@ int runSession(const Options& o) {
         world.log().info("[Garupa] Dedicated server listening on " + o.listen);
     }
 
+    // With a window the session takes the script's screenshots itself, after drawing the frame.
+    std::vector<ScriptStep> shots;
+    if (frontend && script) {
+        auto& steps = script->steps;
+        std::copy_if(steps.begin(), steps.end(), std::back_inserter(shots),
+                     [](const ScriptStep& s) { return s.action == "screenshot" && !s.args.empty(); });
+        std::erase_if(steps, [](const ScriptStep& s) { return s.action == "screenshot" && !s.args.empty(); });
+    }
+    size_t nextShot = 0;
+    const bool interactive = frontend && !script && !o.seconds && !o.frames && o.screenshot.empty();
+
     ScriptRunner runner(script ? *script : Script{});
     std::optional<double> limit = o.seconds;
-    if (!limit && !o.frames && !o.server) limit = script ? runner.lastStepTime() + 0.5 : 10.0;
+    if (!limit && !o.frames && !o.server && !interactive) limit = script ? runner.lastStepTime() + 0.5 : 10.0;
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -129,6 +148,7 @@ int runSession(const Options& o) {
         if (runner.quitRequested() || runner.failed() || world.device().quitRequested()) break;
         if (limit && sessionTime >= *limit - 1e-9) break;
         if (o.frames && frames >= *o.frames) break;
+        if (frontend && !frontend->poll(world)) break;
         const float frameTime = 1.0f / static_cast<float>(std::max(1, world.time().targetFrameRate));
         float dt = frameTime;
         if (o.realtime) {
@@ -137,11 +157,24 @@ int runSession(const Options& o) {
             auto now = Clock::now();
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
+        } else if (interactive) {
+            auto now = Clock::now();
+            dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+            last = now;
         }
         world.step(dt);
+        if (frontend) {
+            std::vector<std::string> due;
+            while (nextShot < shots.size() && shots[nextShot].time <= sessionTime + 1e-9)
+                due.push_back(shots[nextShot++].args[0]);
+            frontend->present(world, due);
+            if (interactive) frontend->wait(world);
+        }
         sessionTime += dt;
         ++frames;
     }
+    if (frontend && !o.screenshot.empty()) frontend->present(world, {o.screenshot});
+    frontend.reset();
     world.prefs().save();
     if (runner.failed()) {
         std::cerr << "[Script] FAILED " << runner.failure() << "\n";

@@ -1,0 +1,31 @@
+# Screenshots of the real executable in a window under Xvfb with Mesa's software OpenGL: each
+# checks the PNG's size and that it is not a single colour. Skipped without xvfb-run.
+find_program(GARUPA_XVFB_RUN xvfb-run)
+if(NOT GARUPA_XVFB_RUN)
+  message(STATUS "xvfb-run not found: no screenshot tests")
+  return()
+endif()
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(STB_E2E REQUIRED IMPORTED_TARGET stb)
+add_executable(garupa_pngcheck ${CMAKE_CURRENT_LIST_DIR}/pngcheck.cpp)
+target_link_libraries(garupa_pngcheck PRIVATE PkgConfig::STB_E2E)
+
+set(shot_dir ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
+file(MAKE_DIRECTORY ${shot_dir})
+set(shot_env "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+set(xvfb "${GARUPA_XVFB_RUN} -a -s '-screen 0 1280x720x24'")
+
+foreach(scene boot menus gameplay)
+  add_test(NAME e2e.screenshot_${scene}
+           COMMAND sh -c "${xvfb} \"$0\" --scene ${scene} --seconds 1 --screenshot ${scene}.png --prefs ${scene}.prefs.json && \"$1\" ${scene}.png 1280 720"
+                   $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
+           WORKING_DIRECTORY ${shot_dir})
+  set_tests_properties(e2e.screenshot_${scene} PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
+endforeach()
+
+# The script action writes the frame through the session's window.
+add_test(NAME e2e.screenshot_script
+         COMMAND sh -c "${xvfb} \"$0\" --scene menus --script ${CMAKE_CURRENT_LIST_DIR}/screens/menus.txt --prefs script.prefs.json && \"$1\" menus_script.png 1280 720"
+                 $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
+         WORKING_DIRECTORY ${shot_dir})
+set_tests_properties(e2e.screenshot_script PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
