@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/garupa/Types.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/ui/EventSystem.h"
@@ -58,6 +59,7 @@ int runSession(const Options& o) {
     world.log().setMinLevel(level);
     world.device().setAppVersion(kVersion);
     engine::ui::uiSystem(world);
+    engine::installAudio(world);  // clip library (headless runs keep sound state and timing)
 
     std::string servicesError;
     if (!services::addGameServices(world, o.services, servicesError)) {

@@ -665,6 +665,16 @@ bool World::resumeOne(RoutineEntry& e) {
             }
         }
         e.finished = true;
+        // A parent waiting on this routine goes on at once, in the same pass.
+        if (e.parentId && e.owner) {
+            RoutineEntry* parent = findRoutine(e.parentId);
+            bool parentRunning = std::find(running_.begin(), running_.end(), e.parentId) != running_.end();
+            if (parent && !parentRunning && !parent->finished && parent->childId == e.id &&
+                parent->handle.promise().wait == WaitKind::Child) {
+                parent->handle.promise().wait = WaitKind::None;
+                resumeOne(*parent);
+            }
+        }
     }
     if (e.stopRequested) e.finished = true;
     return true;

@@ -214,3 +214,22 @@ TEST_F(RoutineTest, RealtimeDelayResolvesAfterItsTime) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::Routine quickChild(Host& h) {
+    co_await engine::NextFrame{};
+    h.log.push_back("child@" + std::to_string(h.world().time().frameCount));
+}
+engine::Routine waitingParent(Host& h) {
+    co_await quickChild(h);
+    h.log.push_back("parent@" + std::to_string(h.world().time().frameCount));
+}
+
+TEST_F(RoutineTest, AParentResumesInTheFrameItsChildFinishes) {
+    host->startRoutine(waitingParent(*host));
+    frames(2);
+    EXPECT_EQ(host->log, (std::vector<std::string>{"child@1", "parent@1"}));
+}
+
+}  // namespace
