@@ -159,6 +159,9 @@ struct ListenerCase {
     bool mute;
     bool offDuringSequence;
 };
+void PrintTo(const ListenerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class SplashListener : public Splash, public ::testing::WithParamInterface<ListenerCase> {};
 
 TEST_P(SplashListener, SwitchedOffOnlyWhenMutingAndOnAgainAtTheEnd) {
