@@ -1,16 +1,18 @@
 #include "game/menu/Register.h"
 
-#include "net/Register.h"
-
+#include "engine/audio/Audio.h"
+#include "engine/camera/Register.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/ui/Widgets.h"
 #include "game/menu/Boot.h"
 #include "game/menu/GameNetwork.h"
+#include "game/menu/LoadScreens.h"
 #include "game/menu/LobbyBrowser.h"
 #include "game/menu/NetworkGameStart.h"
 #include "game/menu/ServerPanel.h"
+#include "net/Register.h"
 
 namespace game::menu {
 
@@ -18,6 +20,7 @@ void registerMenuTypes(engine::TypeRegistry& reg) {
     // The menus are built of UI widgets and the gameplay scene of network objects; register
     // those once when the app has not done so yet.
     if (!reg.find<engine::ui::Button>()) engine::registerUiTypes(reg);
+    engine::registerMediaTypes(reg);  // audio source and listener; does nothing when registered
     net::registerTypes(reg);
 
     reg.add<Verified>("Verified", "Garupa.Verified")
@@ -37,8 +40,32 @@ void registerMenuTypes(engine::TypeRegistry& reg) {
         .field("NetworkWarning", &CheckForInternetConnection::NetworkWarning);
     reg.add<DisableAfterTime>("DisableAfterTime", "Garupa.DisableAfterTime")
         .field("timeToDisable", &DisableAfterTime::timeToDisable);
+    reg.add<LoadScreen>("LoadScreen", "Garupa.LoadScreen")
+        .field("Icone1", &LoadScreen::Icone1)
+        .field("Icone2", &LoadScreen::Icone2)
+        .field("Icone3", &LoadScreen::Icone3)
+        .field("Fundo", &LoadScreen::Fundo)
+        .field("Sprites", &LoadScreen::Sprites)
+        .field("SliderXPB", &LoadScreen::SliderXPB)
+        .field("FadeDuration", &LoadScreen::FadeDuration, {.unit = "s"})
+        .field("Interval", &LoadScreen::Interval, {.unit = "s"})
+        .field("IconActiveTime", &LoadScreen::IconActiveTime, {.unit = "s"})
+        .field("LoadTime", &LoadScreen::LoadTime, {.unit = "s"})
+        .field("IconAudioSource", &LoadScreen::IconAudioSource)
+        .field("IconAudioClip", &LoadScreen::IconAudioClip);
+    reg.add<LoadingScreenUI_FadeBlack>("LoadingScreenUI_FadeBlack", "Garupa.LoadingScreenUI_FadeBlack")
+        .field("image1", &LoadingScreenUI_FadeBlack::image1)
+        .field("image2", &LoadingScreenUI_FadeBlack::image2)
+        .field("blackOverlay", &LoadingScreenUI_FadeBlack::blackOverlay)
+        .field("duration", &LoadingScreenUI_FadeBlack::duration, {.unit = "s"})
+        .field("fadeDuration", &LoadingScreenUI_FadeBlack::fadeDuration, {.unit = "s"})
+        .field("muteAllAudio", &LoadingScreenUI_FadeBlack::muteAllAudio)
+        .field("mainListener", &LoadingScreenUI_FadeBlack::mainListener)
+        .method("MuteAudio", &LoadingScreenUI_FadeBlack::MuteAudio);
 
-    reg.add<JoinBtn>("JoinBtn", "Garupa.JoinBtn").field("lobbyId", &JoinBtn::lobbyId).method("Join", &JoinBtn::Join);
+    reg.add<JoinBtn>("JoinBtn", "Garupa.JoinBtn")
+        .field("lobbyId", &JoinBtn::lobbyId)
+        .method("Join", &JoinBtn::Join);
     reg.add<MultiplayerManager>("MultiplayerManager", "Garupa.MultiplayerManager")
         .field("ContentParent", &MultiplayerManager::ContentParent)
         .field("ServerPanelPrefab", &MultiplayerManager::ServerPanelPrefab)

@@ -6,6 +6,9 @@ add_test(NAME e2e.menu_host_lobby
 add_test(NAME e2e.menu_single_player
          COMMAND garupa --headless --single-player --script ${menu_e2e}/single_player.txt
                  --prefs ${CMAKE_CURRENT_BINARY_DIR}/menu_single_player.prefs.json)
+add_test(NAME e2e.menu_direct
+         COMMAND garupa --headless --scene 1 --script ${menu_e2e}/menu_direct.txt
+                 --prefs ${CMAKE_CURRENT_BINARY_DIR}/menu_direct.prefs.json)
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND TARGET garupa-services)
   add_test(NAME e2e.menu_lobby_two_players
@@ -13,7 +16,7 @@ if(Python3_Interpreter_FOUND AND TARGET garupa-services)
                    $<TARGET_FILE:garupa-services> ${CMAKE_CURRENT_BINARY_DIR}/menu_lobby)
   set_tests_properties(e2e.menu_lobby_two_players PROPERTIES PASS_REGULAR_EXPRESSION "^PASSED|\nPASSED")
 endif()
-set_tests_properties(e2e.menu_host_lobby e2e.menu_single_player PROPERTIES LABELS e2e TIMEOUT 120)
+set_tests_properties(e2e.menu_host_lobby e2e.menu_single_player e2e.menu_direct PROPERTIES LABELS e2e TIMEOUT 120)
 if(TEST e2e.menu_lobby_two_players)
   set_tests_properties(e2e.menu_lobby_two_players PROPERTIES LABELS e2e TIMEOUT 150)
 endif()

@@ -5,12 +5,15 @@
 
 #include <memory>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Widgets.h"
 #include "game/Register.h"
 #include "game/menu/Boot.h"
 #include "game/menu/GameNetwork.h"
+#include "game/menu/LoadScreens.h"
 #include "game/menu/NetworkGameStart.h"
 #include "game/menu/ServerPanel.h"
 #include "physics/Physics.h"
@@ -29,9 +32,12 @@ protected:
         game::registerGameTypes(reg);
     }
     engine::World& peer(bool withServices = true) {
-        worlds.push_back(std::make_unique<engine::World>(
-            engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .seed = worlds.size() + 1,
-                              .name = "peer" + std::to_string(worlds.size()), .echoLog = false}));
+        worlds.push_back(
+            std::make_unique<engine::World>(engine::WorldDesc{.registry = &reg,
+                                                              .contentDir = GARUPA_CONTENT_DIR,
+                                                              .seed = worlds.size() + 1,
+                                                              .name = "peer" + std::to_string(worlds.size()),
+                                                              .echoLog = false}));
         engine::World& w = *worlds.back();
         if (withServices) services::addEmbeddedServices(w, {.service = service});
         return w;
@@ -55,7 +61,8 @@ protected:
     template <class T>
     T await(engine::World& w, engine::Future<T> f) {
         std::optional<T> out;
-        w.runTask([](engine::Future<T> f, std::optional<T>& out) -> engine::Task<void> { out = co_await f; }(f, out));
+        w.runTask([](engine::Future<T> f, std::optional<T>& out) -> engine::Task<void> { out = co_await f; }(
+                                                                     f, out));
         for (int i = 0; i < 600 && !out; ++i) step();
         EXPECT_TRUE(out.has_value());
         return out ? *out : T{};
@@ -96,6 +103,39 @@ TEST_F(Flow, BootLoadsTheMenusOnTheHundredAndFiftiethCall) {
     }
     EXPECT_EQ(w.scenes().activeScene().buildIndex, 1);
     EXPECT_EQ(callsAtLoad, 150);
+    // The menus find the player signed in by the boot routine.
+    for (int i = 0; i < 300 && !w.log().contains("Cleaned up existing lobbies"); ++i) w.step();
+    EXPECT_TRUE(w.log().contains("Cleaned up existing lobbies"));
+    EXPECT_FALSE(w.log().contains("Signing in anonymously..."));
+}
+
+TEST_F(Flow, BootSceneShowsTheOverlayAndTheSplash) {
+    engine::World& w = peer();
+    ASSERT_TRUE(w.scenes().loadSceneNow(0));
+    w.step();
+    auto* overlay = w.findFirstObjectOfType<LoadScreen>();
+    auto* splash = w.findFirstObjectOfType<LoadingScreenUI_FadeBlack>();
+    ASSERT_TRUE(overlay && splash);
+    ASSERT_TRUE(overlay->Icone1 && overlay->Icone2 && overlay->Icone3 && overlay->Fundo &&
+                overlay->SliderXPB);
+    EXPECT_NE(std::find(overlay->Sprites.begin(), overlay->Sprites.end(), overlay->Fundo->sprite),
+              overlay->Sprites.end());
+    ASSERT_TRUE(splash->image1 && splash->image2 && splash->blackOverlay);
+    EXPECT_EQ(splash->image1->color.a, 1.0f);
+    auto* listener = w.findFirstObjectOfType<engine::AudioListener>();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_FALSE(listener->enabled());  // muted while the splash runs
+    EXPECT_FALSE(w.log().contains("Precisa atribuir"));
+}
+
+TEST_F(Flow, MenusOpenedWithoutSignInSignInThemselves) {
+    engine::World& w = peer();
+    ASSERT_TRUE(w.scenes().loadSceneNow(1));
+    for (int i = 0; i < 300 && !w.log().contains("Cleaned up existing lobbies"); ++i) w.step();
+    EXPECT_TRUE(w.log().contains("Signing in anonymously..."));
+    EXPECT_TRUE(w.log().contains("Game services initialized successfully"));
+    EXPECT_TRUE(w.log().contains("Cleaned up existing lobbies"));
+    EXPECT_TRUE(servicesOf(w).isSignedIn());
 }
 
 TEST_F(Flow, SinglePlayerUsesNoServiceAndInvalidModeStartsNothing) {
@@ -150,6 +190,18 @@ TEST_F(Flow, HostPublicLobbyAndClientJoinsByLowerCaseCode) {
     EXPECT_TRUE(host.log().contains("Player object spawned for client 1"));
 }
 
+TEST_F(Flow, PrivateFlagOneHostsAnUnlistedLobby) {
+    engine::World& host = peer();
+    host.prefs().setInt("Mode", 0);
+    host.prefs().setString("LobbyName", "Secreta");
+    host.prefs().setInt("IsPrivate", 1);
+    auto& gm = gameplay(host, true);
+    for (int i = 0; i < 300 && !host.log().contains("Started as Host"); ++i) step();
+    ASSERT_TRUE(gm._lobby.has_value());
+    EXPECT_TRUE(gm._lobby->isPrivate);
+    EXPECT_TRUE(listed(host).empty());
+}
+
 TEST_F(Flow, JoinOfALobbyWithoutJoinCodeLeavesIt) {
     engine::World& other = peer();
     signIn(other);
@@ -186,4 +238,47 @@ TEST_F(Flow, RowShowsOtherPeersTextAsPlainText) {
     EXPECT_EQ(panel->PlayerCount->getComponent<engine::ui::Text>()->text, "3/4");
     EXPECT_EQ(row->getComponent<engine::ui::Image>()->color.g, 0.0f);  // red: other version
     EXPECT_EQ(w.prefs().getInt("message", 0), 1);                      // the lobby is newer
+}
+
+TEST_F(Flow, RowPreviewShowsTheModifierEveryFrame) {
+    engine::World& w = peer(false);
+    engine::GameObject* row = w.instantiate("LobbyRow");
+    ASSERT_NE(row, nullptr);
+    auto* panel = row->getComponent<ServerPanelManager>();
+    services::Lobby l;
+    l.id = "x";
+    l.name = "Sala";
+    l.maxPlayers = 4;
+    l.players.resize(3);
+    panel->lobby = l;
+    auto* count = panel->PlayerCount->getComponent<engine::ui::Text>();
+    auto* indicator = panel->Indicator.get();
+
+    w.step();  // set-up; preview off
+    panel->PlayerModifier = 0.25f;
+    w.step();
+    EXPECT_EQ(count->text, "3/4");
+    EXPECT_EQ(indicator->sprite, "players_mid");
+
+    panel->simulate = true;
+    struct Case {
+        float modifier;
+        const char* label;
+        const char* icon;
+    };
+    // Rounded to the nearest, halves to even; a fill outside every range keeps the last icon.
+    for (const Case& c : {Case{0.125f, "0/4", "players_low"}, Case{0.625f, "2/4", "players_mid"},
+                          Case{0.875f, "4/4", "players_mid"}, Case{1.0f, "4/4", "players_full"},
+                          Case{0.995f, "4/4", "players_full"}, Case{0.3f, "1/4", "players_low"}}) {
+        SCOPED_TRACE(c.modifier);
+        panel->PlayerModifier = c.modifier;
+        w.step();
+        EXPECT_EQ(count->text, c.label);
+        EXPECT_EQ(indicator->sprite, c.icon);
+    }
+
+    panel->lobby.reset();  // no lobby: the preview stops
+    panel->PlayerModifier = 1.0f;
+    w.step();
+    EXPECT_EQ(count->text, "1/4");
 }
