@@ -1,11 +1,12 @@
 #include "game/Register.h"
 
 #include "engine/core/Registry.h"
+#include "game/bike/Register.h"
 
 namespace game {
 
 void registerGameTypes(engine::TypeRegistry& reg) {
-    (void)reg;
+    bike::registerTypes(reg);
 }
 
 }  // namespace game
