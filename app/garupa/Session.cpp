@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "net/EnetTransport.h"
 #include "net/NetworkManager.h"
+#include "services/GameServices.h"
 
 namespace garupa {
 
@@ -52,6 +53,12 @@ int runSession(const Options& o, const UiActions& ui) {
     engine::parseLogLevel(o.logLevel, level);
     world.log().setMinLevel(level);
     world.device().setAppVersion(kVersion);
+
+    std::string servicesError;
+    if (!services::addGameServices(world, o.services, servicesError)) {
+        std::cerr << "garupa: " << servicesError << "\n";
+        return 2;
+    }
 
     bool headless = o.headless || !hasDisplay();
     world.log().info(std::string("[Garupa] Garupa ") + kVersion + " started" + (headless ? " (headless)" : ""));

@@ -1,5 +1,6 @@
 #include "app/garupa/Types.h"
 
+#include "engine/anim/AnimationSystem.h"
 #include "engine/camera/Register.h"
 #include "engine/core/Registry.h"
 #include "game/Register.h"
@@ -9,6 +10,7 @@ namespace garupa {
 
 void registerAllTypes(engine::TypeRegistry& reg) {
     engine::registerMediaTypes(reg);
+    engine::anim::registerAnimTypes(reg);
     physics::registerTypes(reg);
     game::registerGameTypes(reg);
 }

@@ -1,10 +1,14 @@
 #include "engine/camera/Register.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/FreeLookCamera.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Registry.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/render/Render.h"
+#include "engine/spline/Spline.h"
 
 namespace engine {
 
@@ -93,6 +97,62 @@ void registerMediaTypes(TypeRegistry& reg) {
         .field("cullingMask", &Camera::cullingMask)
         .field("depth", &Camera::depth);
     registerCameraRigTypes(reg);
+    reg.add<AudioListener>("AudioListener", "Engine.AudioListener");
+    reg.add<AudioSource>("AudioSource", "Engine.AudioSource")
+        .property("clip", &AudioSource::clipName, &AudioSource::setClipName)
+        .field("volume", &AudioSource::volume, {.min = 0.0f, .max = 1.0f})
+        .field("pitch", &AudioSource::pitch)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("mute", &AudioSource::mute)
+        .field("spatialBlend", &AudioSource::spatialBlend, {.min = 0.0f, .max = 1.0f})
+        .field("dopplerLevel", &AudioSource::dopplerLevel)
+        .field("minDistance", &AudioSource::minDistance, {.unit = "m"})
+        .field("maxDistance", &AudioSource::maxDistance, {.unit = "m"})
+        .method("play", &AudioSource::play)
+        .method("stop", &AudioSource::stop)
+        .method("pause", &AudioSource::pause)
+        .method("unPause", &AudioSource::unPause);
+    reg.enumeration<ParticleStopAction>("ParticleStopAction", {{"None", ParticleStopAction::None},
+                                                               {"Disable", ParticleStopAction::Disable},
+                                                               {"Destroy", ParticleStopAction::Destroy}});
+    reg.record<ParticleSettings>("ParticleSettings")
+        .field("duration", &ParticleSettings::duration)
+        .field("loop", &ParticleSettings::loop)
+        .field("startLifetime", &ParticleSettings::startLifetime)
+        .field("startSpeed", &ParticleSettings::startSpeed)
+        .field("speedJitter", &ParticleSettings::speedJitter)
+        .field("startSize", &ParticleSettings::startSize)
+        .field("startColor", &ParticleSettings::startColor)
+        .field("endColor", &ParticleSettings::endColor)
+        .field("gravityModifier", &ParticleSettings::gravityModifier)
+        .field("drag", &ParticleSettings::drag)
+        .field("emissionRate", &ParticleSettings::emissionRate)
+        .field("burstCount", &ParticleSettings::burstCount)
+        .field("maxParticles", &ParticleSettings::maxParticles)
+        .field("coneAngle", &ParticleSettings::coneAngle)
+        .field("shapeRadius", &ParticleSettings::shapeRadius)
+        .field("stopAction", &ParticleSettings::stopAction);
+    reg.add<ParticleSystem>("ParticleSystem", "Engine.ParticleSystem")
+        .field("main", &ParticleSystem::main)
+        .field("playOnAwake", &ParticleSystem::playOnAwake)
+        .field("seed", &ParticleSystem::seed)
+        .method("play", &ParticleSystem::play)
+        .method("stop", &ParticleSystem::stop)
+        .method("clear", &ParticleSystem::clear)
+        .method("emit", &ParticleSystem::emit);
+    reg.enumeration<ShadowCasting>("ShadowCasting", {{"Off", ShadowCasting::Off},
+                                                     {"On", ShadowCasting::On},
+                                                     {"TwoSided", ShadowCasting::TwoSided},
+                                                     {"ShadowsOnly", ShadowCasting::ShadowsOnly}});
+    reg.add<MeshFilter>("MeshFilter", "Engine.MeshFilter");
+    reg.add<Renderer>("Renderer", "Engine.Renderer")
+        .field("shadowCasting", &Renderer::shadowCasting)
+        .field("receiveShadows", &Renderer::receiveShadows)
+        .field("useLightProbes", &Renderer::useLightProbes);
+    reg.add<MeshRenderer>("MeshRenderer", "Engine.MeshRenderer").base<Renderer>();
+    reg.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Engine.SkinnedMeshRenderer").base<Renderer>();
+    reg.add<SplineContainer>("SplineContainer", "Engine.SplineContainer");
 }
 
 }  // namespace engine

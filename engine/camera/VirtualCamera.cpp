@@ -16,7 +16,7 @@ void VirtualCameraBase::onEnable() {
 
 void VirtualCameraBase::moveToTopOfPrioritySubqueue() {
     // The world's change counter only grows, so it orders activations within and across frames.
-    activationStamp_ = world().nextTransformVersion();
+    activationStamp_ = world().nextSequence();
 }
 
 void VirtualCameraBase::applyNoise(CameraState& s, const NoiseSettings& n) const {

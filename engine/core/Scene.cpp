@@ -354,7 +354,7 @@ bool SceneManager::loadSceneFromJson(const Json& data, std::string name, int bui
     }
     builder.resolve(roots);
     world_.endConstruction(roots);
-    for (auto& s : world_.systems()) s->onSceneLoaded(world_, buildIndex);
+    for (size_t i = 0; i < world_.systems().size(); ++i) world_.systems()[i]->onSceneLoaded(world_, buildIndex);
     auto listeners = loadedListeners_;
     SceneInfo info = active_;
     for (auto& [id, fn] : listeners) fn(info);

@@ -383,7 +383,7 @@ void World::releaseComponent(Component& c) {
     if (!self) return;  // released by its own callbacks
     stopRoutines(c);
     cancelInvoke(c, {});
-    for (auto& s : systems_) s->onComponentDestroyed(c);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onComponentDestroyed(c);
     removeOrdered(c);
     ComponentSlot& slot = components_[c.slot_];
     slot.component = nullptr;
@@ -436,14 +436,14 @@ void World::releaseObject(GameObject& root) {
         for (auto& c : g->components_) {
             stopRoutines(*c);
             cancelInvoke(*c, {});
-            for (auto& s : systems_) s->onComponentDestroyed(*c);
+            for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onComponentDestroyed(*c);
             removeOrdered(*c);
             ComponentSlot& slot = components_[c->slot_];
             slot.component = nullptr;
             ++slot.generation;
             freeComponents_.push_back(c->slot_);
         }
-        for (auto& s : systems_) s->onObjectDestroyed(*g);
+        for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onObjectDestroyed(*g);
     }
     GameObject* live = rootRef.get();
     if (!live) return;
@@ -534,8 +534,8 @@ void World::physicsStep() {
     time_.fixedTime += time_.fixedDeltaTime;
     ++physicsSteps_;
     runPhase(&Component::fixedUpdate);
-    for (auto& s : systems_) s->onAnimateFixed(*this, time_.fixedDeltaTime);
-    for (auto& s : systems_) s->onSimulate(*this, time_.fixedDeltaTime);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onAnimateFixed(*this, time_.fixedDeltaTime);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onSimulate(*this, time_.fixedDeltaTime);
     resumeRoutines(WaitKind::FixedStep);
     time_.deltaTime = frameDelta;
     time_.inFixedStep = false;
@@ -553,8 +553,8 @@ void World::step(float unscaledDt) {
     time_.realtimeSinceStartup = realClock_ ? realClock_() : time_.realtimeSinceStartup + unscaledDt;
 
     input_.beginFrame();
-    for (auto& s : systems_) s->onInput(*this);
-    for (auto& s : systems_) s->onNetworkReceive(*this);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onInput(*this);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onNetworkReceive(*this);
 
     physicsAccumulator_ += std::min(unscaledDt, time_.maximumDeltaTime) * time_.timeScale;
     const float eps = 1e-6f;
@@ -579,13 +579,13 @@ void World::step(float unscaledDt) {
     runPhase(&Component::update);
     resumeRoutines(WaitKind::Frame);
     runInvokes();
-    for (auto& s : systems_) s->onAnimate(*this, time_.deltaTime);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onAnimate(*this, time_.deltaTime);
     runPhase(&Component::lateUpdate);
     runPhase(&Component::onGui);
     resumeRoutines(WaitKind::EndOfFrame);
     processDestroys();
     scenes_->processPendingLoad();
-    for (auto& s : systems_) s->onNetworkFlush(*this);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onNetworkFlush(*this);
     inFrame_ = false;
 }
 

@@ -175,6 +175,8 @@ public:
 
     // Internal hooks used by GameObject, Component, Transform and the scene loader.
     uint64_t nextTransformVersion() { return ++transformClock_; }
+    // A per-world counter for "most recent" orderings (activation stamps and the like).
+    uint64_t nextSequence() { return ++sequence_; }
     void reparent(GameObject& object, Transform* newParent);
     int siblingIndexOf(const GameObject& object) const;
     void setSiblingIndexOf(GameObject& object, int index);
@@ -316,6 +318,7 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 
     uint64_t transformClock_ = 1;
+    uint64_t sequence_ = 0;
     uint64_t creationCounter_ = 0;
     uint64_t nextRoutineId_ = 1;
     uint64_t physicsSteps_ = 0;
