@@ -64,7 +64,7 @@ BikeControlOutputs BikeInputProvider::combine(const BikeControlSample& s) const 
 }
 
 bool BikeInputProvider::stickActive() const {
-    engine::Component* j = joystick.get();
+    const engine::ui::FloatingJoystick* j = joystick.get();
     return j && j->gameObject().activeInHierarchy();
 }
 
@@ -81,13 +81,7 @@ BikeControlSample BikeInputProvider::sample() const {
     }
     s.cutKey = in.getKey(CutKey);
     s.cutButton = CutButton && CutButton->isPressed;
-    if (stickActive()) {
-        auto axis = [&](std::string_view name) {
-            auto v = world().registry().getField(*joystick.get(), name);
-            return v ? static_cast<float>(v->number().value_or(0.0)) : 0.0f;
-        };
-        s.stick = glm::vec2(axis("horizontal"), axis("vertical"));
-    }
+    if (stickActive()) s.stick = glm::vec2(joystick->horizontal(), joystick->vertical());
     return s;
 }
 
@@ -106,14 +100,8 @@ void BikeInputProvider::TryAutoAssignMobileInputs() {
     fill(WheelieButton, "Wheelie");
     fill(CutButton, "Cut");
     if (!joystick) {
-        if (engine::GameObject* go = w.find("Floating Joystick")) {
-            // The first component that reports a stick value.
-            for (auto& c : go->components())
-                if (w.registry().locateField(*c, "horizontal").first) {
-                    joystick = c.get();
-                    break;
-                }
-        }
+        if (engine::GameObject* go = w.find("Floating Joystick"))
+            if (auto* j = go->getComponent<engine::ui::FloatingJoystick>()) joystick = j;
     }
 }
 

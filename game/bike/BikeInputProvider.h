@@ -13,6 +13,8 @@
 
 #include "engine/core/Event.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/EventSystem.h"
 #include "net/NetworkManager.h"
 
 namespace engine {
@@ -24,7 +26,9 @@ namespace game::bike {
 class MototrixControllerPro;
 
 // The on-screen hold button of every vehicle control: pressed from pointer down to pointer up.
-class UiButton_RFT_Pro : public engine::Component {
+class UiButton_RFT_Pro : public engine::Component,
+                         public engine::ui::IPointerDownHandler,
+                         public engine::ui::IPointerUpHandler {
 public:
     bool isPressed = false;
     engine::DesignerEvent<> onButtonDown;
@@ -32,6 +36,8 @@ public:
 
     void OnPointerDown();
     void OnPointerUp();
+    void onPointerDown(engine::ui::PointerEventData&) override { OnPointerDown(); }
+    void onPointerUp(engine::ui::PointerEventData&) override { OnPointerUp(); }
 };
 
 // One frame's raw controls, as the provider samples them.
@@ -68,8 +74,7 @@ public:
     engine::Key CutKey = engine::Key::C;
     engine::Ref<UiButton_RFT_Pro> AccelerateButton, ReverseButton, HandBrakeButton, SteeringLeftButton,
         SteeringRightButton, WheelieButton, CutButton;
-    // The floating stick; its horizontal and vertical values are read by name.
-    engine::Ref<engine::Component> joystick;
+    engine::Ref<engine::ui::FloatingJoystick> joystick;
     bool joystickCanAccelerate = false;
     bool usePullBackForWheelie = true;
     bool allowReverseFromJoystick = false;

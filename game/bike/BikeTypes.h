@@ -12,6 +12,10 @@
 #include "engine/math/Curve.h"
 #include "physics/PhysicsTypes.h"
 
+namespace engine {
+class AudioSource;
+}  // namespace engine
+
 namespace physics {
 class Rigidbody;
 class CapsuleCollider;
@@ -117,13 +121,12 @@ struct BikeCurves {
     engine::Curve wheelieLiftCurve = flatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}});
 };
 
-// Sound sources, reached by their fields ("mute", "pitch") until the audio layer binds them.
 struct BikeAudio {
-    engine::Ref<engine::Component> engineSound;
-    engine::Ref<engine::Component> gearShiftSound;
+    engine::Ref<engine::AudioSource> engineSound;
+    engine::Ref<engine::AudioSource> gearShiftSound;
     float minPitch = 0.5f;
     float maxPitch = 2.0f;
-    engine::Ref<engine::Component> SkidSound;
+    engine::Ref<engine::AudioSource> SkidSound;
 };
 
 struct BikeEvents {

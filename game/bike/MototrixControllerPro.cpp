@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
+#include "engine/particles/ParticleSystem.h"
 #include "game/bike/BikeParts.h"
 #include "physics/Physics.h"
 
@@ -29,10 +31,6 @@ engine::Transform* node(const engine::Ref<engine::GameObject>& r) {
 
 float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
-void setSoundField(engine::World& w, const engine::Ref<engine::Component>& sound, std::string_view field,
-                   const engine::Value& v) {
-    if (engine::Component* c = sound.get()) w.registry().setField(*c, field, v);
-}
 
 }  // namespace
 
@@ -50,12 +48,12 @@ void MototrixControllerPro::provideInput(float accelerate, float reverse, float 
 
 void MototrixControllerPro::StartBike() {
     canAccelerate = canTurn = true;
-    setSoundField(world(), bikeAudio.engineSound, "mute", false);
+    if (engine::AudioSource* s = bikeAudio.engineSound.get()) s->mute = false;
 }
 
 void MototrixControllerPro::StopBike() {
     canAccelerate = canTurn = false;
-    setSoundField(world(), bikeAudio.engineSound, "mute", true);
+    if (engine::AudioSource* s = bikeAudio.engineSound.get()) s->mute = true;
 }
 
 void MototrixControllerPro::ResetWheelieAngle() {
@@ -93,9 +91,12 @@ void MototrixControllerPro::awake() {
         engine::InstantiateDesc where{.parent = rear};
         if (engine::GameObject* smoke = w.instantiate(bikeReferences.tireSmokePrefab, where)) {
             smoke->transform().setLocalPosition({0.0f, bikeGeometry.RearWheelRadius, 0.0f});
-            tireSmoke_ = smoke;
-            // The particle layer is not bound yet: the smoke steps are skipped.
-            w.log().warning("No ParticleSystem found in the Tire Smoke prefab");
+            if (auto* ps = smoke->getComponentInChildren<engine::ParticleSystem>(true)) {
+                tireSmoke_ps = ps;
+                ps->stop();
+            } else {
+                w.log().warning("No ParticleSystem found in the Tire Smoke prefab");
+            }
         }
     }
 }

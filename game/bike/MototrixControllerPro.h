@@ -22,6 +22,7 @@
 #include "net/NetworkManager.h"
 
 namespace engine {
+class ParticleSystem;
 class TypeRegistry;
 class Transform;
 }  // namespace engine
@@ -73,6 +74,7 @@ public:
     float forwardSlip_frontWheel = 0, forwardSlip_rearWheel = 0, sideSlip_frontWheel = 0, sideSlip_rearWheel = 0;
     float TotalSlip_frontWheel = 0, TotalSlip_rearWheel = 0;
     int skidmarkIndexFront = -1, skidmarkIndexRear = -1;
+    engine::Ref<engine::ParticleSystem> tireSmoke_ps;
     glm::vec3 wheelieCenterOfMassOffset{0.0f, -0.25f, -0.35f};
     glm::vec3 defaultCenterOfMass{0.0f};
     bool centerInitialized = false;
@@ -128,7 +130,6 @@ private:
     int currentSteerInput_ = 0;
     float currentLeanAngle_ = 0.0f;
     engine::Ref<engine::Component> skidmarkController_;
-    engine::Ref<engine::GameObject> tireSmoke_;
     bool dragSaved_ = false;
     float restDrag_ = 0.0f;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Registry.h"
+#include "engine/audio/Audio.h"
 #include "game/bike/BikeInputProvider.h"
 #include "game/bike/BikeParts.h"
 #include "game/bike/LocalBikeSpawner.h"
