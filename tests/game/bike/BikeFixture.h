@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTypes.h"
 #include "game/Register.h"
 #include "game/bike/BikeInputProvider.h"
@@ -39,6 +40,8 @@ struct BikeWorld {
         registerAll(reg);
         world = std::make_unique<engine::World>(
             engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+        world->device().setScreenSize(1920, 1080);
+        engine::ui::uiSystem(*world);
         std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
         engine::Json scene = engine::Json::parse(in);
         for (auto& o : scene["objects"])
