@@ -40,7 +40,8 @@ struct Rig {
         for (auto* c : world->findObjectsOfType<game::bike::MototrixControllerPro>()) bikes.push_back(c);
         for (int i = static_cast<int>(bikes.size()); i < count; ++i) {
             const glm::vec3 at{(i % 8) * 12.0f - 42.0f, 0.45f, (i / 8) * 12.0f - 90.0f};
-            auto* obj = network->spawnTemplate("Bike", {.owner = network->session().localClientId()}, {.position = at});
+            auto* obj = network->spawnTemplate("Bike", {.owner = network->session().localClientId()},
+                                               {.position = at});
             bikes.push_back(obj->getComponent<game::bike::MototrixControllerPro>());
         }
         for (int i = 0; i < 50; ++i) world->step(kStep);  // settle
@@ -50,7 +51,9 @@ struct Rig {
         // Circles: throttle then rear brake, steering right throughout, so speeds stay bounded.
         const bool throttle = (frame / 100) % 2 == 0;
         for (auto* b : bikes)
-            b->bikeInput = {.Accelerate = throttle ? 1.0f : 0.0f, .SteeringRight = 1.0f, .RearBrake = throttle ? 0.0f : 1.0f};
+            b->bikeInput = {.Accelerate = throttle ? 1.0f : 0.0f,
+                            .SteeringRight = 1.0f,
+                            .RearBrake = throttle ? 0.0f : 1.0f};
         world->step(kStep);
     }
 };
@@ -61,9 +64,9 @@ void BikeStep(benchmark::State& state) {
     long frame = 0;
     for (auto _ : state) rig.step(frame++);
     state.counters["bikes"] = static_cast<double>(rig.bikes.size());
-    state.counters["us_per_bike"] = benchmark::Counter(static_cast<double>(count) / 1e6,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["us_per_bike"] =
+        benchmark::Counter(static_cast<double>(count) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BikeStep)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 

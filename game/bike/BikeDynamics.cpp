@@ -164,8 +164,10 @@ float stepWheelie(WheelieState& w, const WheelieInputs& in, float currentPitch, 
     const float delta = deltaAngle(current, 0.0f);
     float next = current + clamp01(w.wheelieTimer) * delta;
     if (k.Reverse > 0.0f || k.HandBrake > 0.0f) {
-        if (previous > 40.0f && in.speed > 1.0f) next = current + clamp01(w.wheelieTimer / 3.0f) * delta;
-        else if (previous < 40.0f) next = current + clamp01(2.0f * w.wheelieTimer) * delta;
+        if (previous > 40.0f && in.speed > 1.0f)
+            next = current + clamp01(w.wheelieTimer / 3.0f) * delta;
+        else if (previous < 40.0f)
+            next = current + clamp01(2.0f * w.wheelieTimer) * delta;
     }
     return next;
 }

@@ -25,7 +25,9 @@ float groundTurnRate(float vz, float turnInput, float steerAngleDeg, float wheel
 
 // Lean limit for this speed, degrees, and the roll target for a smoothed lean input (-1..1).
 float leanLimit(const BikeSettings& s, const BikeCurves& c, float speed);
-inline float leanRoll(float leanSmoother, float limit) { return -leanSmoother * limit; }
+inline float leanRoll(float leanSmoother, float limit) {
+    return -leanSmoother * limit;
+}
 
 // Sideways grip acceleration along the heading's right axis (before the handbrake factor).
 float frictionAcceleration(float vx, float step, const BikeSettings& s, const BikeCurves& c);
@@ -35,12 +37,12 @@ glm::vec3 rollingResistance(glm::vec3 fwd, float vz, float R);
 
 struct DriveInputs {
     BikeInput input;
-    float vz = 0.0f;            // forward speed (signed)
-    float speed = 0.0f;         // length of the bike-local velocity
-    float step = 0.02f;         // physics step
-    glm::vec3 fwd{0.0f};        // projected forward on the ground plane (not renormalised)
-    glm::vec3 forward{0.0f};    // projectedBikeForward
-    glm::vec3 right{1, 0, 0};   // heading node's right axis
+    float vz = 0.0f;           // forward speed (signed)
+    float speed = 0.0f;        // length of the bike-local velocity
+    float step = 0.02f;        // physics step
+    glm::vec3 fwd{0.0f};       // projected forward on the ground plane (not renormalised)
+    glm::vec3 forward{0.0f};   // projectedBikeForward
+    glm::vec3 right{1, 0, 0};  // heading node's right axis
     glm::vec3 rearPointVelocity{0.0f};
     bool grounded = false;
     bool burnout = false;

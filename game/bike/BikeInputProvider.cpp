@@ -25,7 +25,9 @@ void UiButton_RFT_Pro::OnPointerUp() {
 
 namespace {
 
-float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
+float finiteOr0(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 }  // namespace
 
@@ -71,9 +73,11 @@ bool BikeInputProvider::stickActive() const {
 BikeControlSample BikeInputProvider::sample() const {
     BikeControlSample s;
     const engine::Input& in = world().input();
-    const engine::Key keys[6] = {AccelerateKey, ReverseKey, HandBrakeKey, SteeringLeftKey, SteeringRightKey, WheelieKey};
-    const engine::Ref<UiButton_RFT_Pro>* buttons[6] = {&AccelerateButton,   &ReverseButton,       &HandBrakeButton,
-                                                       &SteeringLeftButton, &SteeringRightButton, &WheelieButton};
+    const engine::Key keys[6] = {AccelerateKey,   ReverseKey,       HandBrakeKey,
+                                 SteeringLeftKey, SteeringRightKey, WheelieKey};
+    const engine::Ref<UiButton_RFT_Pro>* buttons[6] = {&AccelerateButton,    &ReverseButton,
+                                                       &HandBrakeButton,     &SteeringLeftButton,
+                                                       &SteeringRightButton, &WheelieButton};
     for (int i = 0; i < 6; ++i) {
         s.keys[i] = in.getKey(keys[i]);
         const UiButton_RFT_Pro* b = buttons[i]->get();
@@ -115,7 +119,9 @@ void BikeInputProvider::awake() {
     if (MototrixControllerPro* c = mototrixControllerPro.get()) c->bikeInput = BikeInput{};
 }
 
-void BikeInputProvider::start() { TryAutoAssignMobileInputs(); }
+void BikeInputProvider::start() {
+    TryAutoAssignMobileInputs();
+}
 
 void BikeInputProvider::update() {
     if (!isSpawned() || !isOwner()) return;

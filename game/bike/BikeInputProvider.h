@@ -7,9 +7,8 @@
 //   start   fills empty button and stick references from the scene by name.
 //   update  owner only, while enabled: samples, combines, writes the controller's input.
 // A switched-off provider, or one on a copy owned by another peer, does nothing per frame.
-#include <optional>
-
 #include <glm/glm.hpp>
+#include <optional>
 
 #include "engine/core/Event.h"
 #include "engine/input/Input.h"

@@ -3,9 +3,8 @@
 // degrees, every force an acceleration (independent of the body's mass).
 #include <array>
 #include <cstdint>
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
 
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"

@@ -15,7 +15,8 @@ void LocalBikeSpawner::start() {
     if (!network) {
         // The in-process network lives in the world's state, which outlives its systems.
         auto& loopback = w.state<net::LoopbackNetwork>();
-        network = &w.addSystem<net::NetworkManager>(w, net::NetworkManagerDesc{.transport = loopback.createTransport()});
+        network = &w.addSystem<net::NetworkManager>(
+            w, net::NetworkManagerDesc{.transport = loopback.createTransport()});
     }
     if (!network->session().isServer() && !network->session().isClient()) {
         net::StartResult started = network->startHost({.address = "local", .port = 1});
@@ -26,9 +27,9 @@ void LocalBikeSpawner::start() {
     }
     if (!network->session().isTemplateRegistered(net::NetworkManager::templateIdOf(bikeTemplate)))
         network->registerTemplate(bikeTemplate);
-    net::NetworkObject* bike = network->spawnTemplate(
-        bikeTemplate, {.owner = network->session().localClientId()},
-        {.position = transform().position(), .rotation = transform().rotation()});
+    net::NetworkObject* bike =
+        network->spawnTemplate(bikeTemplate, {.owner = network->session().localClientId()},
+                               {.position = transform().position(), .rotation = transform().rotation()});
     if (!bike) {
         w.log().error("[Bike] Cannot spawn the bike template " + bikeTemplate);
         return;

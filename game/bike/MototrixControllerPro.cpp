@@ -29,8 +29,9 @@ engine::Transform* node(const engine::Ref<engine::GameObject>& r) {
     return go ? &go->transform() : nullptr;
 }
 
-float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
-
+float finiteOr0(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 }  // namespace
 
@@ -67,9 +68,13 @@ SkidmarkController* MototrixControllerPro::skidmarkController() const {
     return dynamic_cast<SkidmarkController*>(skidmarkController_.get());
 }
 
-void MototrixControllerPro::setSkidmarkController(SkidmarkController* s) { skidmarkController_ = s; }
+void MototrixControllerPro::setSkidmarkController(SkidmarkController* s) {
+    skidmarkController_ = s;
+}
 
-bool MototrixControllerPro::simulates() const { return isSpawned() && isOwner(); }
+bool MototrixControllerPro::simulates() const {
+    return isSpawned() && isOwner();
+}
 
 bool MototrixControllerPro::partsPresent() const {
     const BikeReferences& r = bikeReferences;
@@ -82,8 +87,10 @@ void MototrixControllerPro::awake() {
     if (bikeReferences.skidmarksPrefab.empty()) {
         w.log().warning("No Skidmarks Prefab has been assigned");
     } else if (engine::GameObject* trail = w.instantiate(bikeReferences.skidmarksPrefab)) {
-        if (auto* s = trail->getComponent<SkidmarkController>()) skidmarkController_ = s;
-        else w.log().warning("No Skidmarks Controller found in the prefab");
+        if (auto* s = trail->getComponent<SkidmarkController>())
+            skidmarkController_ = s;
+        else
+            w.log().warning("No Skidmarks Controller found in the prefab");
     }
     if (bikeReferences.tireSmokePrefab.empty()) {
         w.log().warning("No Tire Smoke Prefab has been assigned");
@@ -115,7 +122,9 @@ void MototrixControllerPro::start() {
         projectedBikeUp = rot->up();
         engine::Transform* fp = node(bikeReferences.FrontWheelParent);
         engine::Transform* rp = node(bikeReferences.RearWheelParent);
-        if (fp && rp) projectedForwardOffsetAngle = vec::angle(rot->forward(), vec::normalized(fp->position() - rp->position()));
+        if (fp && rp)
+            projectedForwardOffsetAngle =
+                vec::angle(rot->forward(), vec::normalized(fp->position() - rp->position()));
     }
     if (SkidmarkController* s = skidmarkController()) s->SkidmarkWidth = g.RearWheelWidth;
 }
@@ -127,8 +136,8 @@ void MototrixControllerPro::update() {
     const float dt = world().time().deltaTime;
     const BikeReferences& r = bikeReferences;
     placeWheelOnGround(*node(r.FrontWheelParent), *node(r.FrontWheel), bikeGeometry.FrontWheelRadius,
-                       bikeGeometry.FrontWheelAngle, maxFrontRaycastDistance, frontWheelHit, frontWheelIsGrounded,
-                       groundNormal_front, dt);
+                       bikeGeometry.FrontWheelAngle, maxFrontRaycastDistance, frontWheelHit,
+                       frontWheelIsGrounded, groundNormal_front, dt);
     placeWheelOnGround(*node(r.RearWheelParent), *node(r.RearWheel), bikeGeometry.RearWheelRadius,
                        bikeGeometry.RearWheelAngle, maxRearRaycastDistance, rearWheelHit, rearWheelIsGrounded,
                        groundNormal_rear, dt);
@@ -137,15 +146,17 @@ void MototrixControllerPro::update() {
     currentSteerInput_ = dyn::digitalSteer(bikeInput);
     steeringAnimation(currentSteerInput_, dt);
     addTurning(currentSteerInput_, dt);
-    if (currentSteerInput_ == 0) leaningAnimation(0.0f, dt);
-    else if (bikeIsGrounded || bikeSettings.canLeanInAir) leaningAnimation(static_cast<float>(currentSteerInput_), dt);
+    if (currentSteerInput_ == 0)
+        leaningAnimation(0.0f, dt);
+    else if (bikeIsGrounded || bikeSettings.canLeanInAir)
+        leaningAnimation(static_cast<float>(currentSteerInput_), dt);
     applyBurnoutRotation(dt);
     wheelieAnimation(dt);
 }
 
-void MototrixControllerPro::placeWheelOnGround(engine::Transform& parent, engine::Transform& wheel, float radius,
-                                               float angle, float maxDistance, WheelHit& hit, bool& grounded,
-                                               glm::vec3& normal, float dt) {
+void MototrixControllerPro::placeWheelOnGround(engine::Transform& parent, engine::Transform& wheel,
+                                               float radius, float angle, float maxDistance, WheelHit& hit,
+                                               bool& grounded, glm::vec3& normal, float dt) {
     const glm::vec3 up = parent.up();
     const glm::vec3 origin = parent.position() + up * radius;
     physics::Hit h;
@@ -166,10 +177,14 @@ void MototrixControllerPro::placeWheelOnGround(engine::Transform& parent, engine
 void MototrixControllerPro::calculateSurfaceParams() {
     engine::Transform& rot = *node(bikeReferences.Rotator);
     bikeIsGrounded = frontWheelIsGrounded || rearWheelIsGrounded;
-    if (frontWheelIsGrounded && rearWheelIsGrounded) groundNormal = vec::normalized(groundNormal_front + groundNormal_rear);
-    else if (frontWheelIsGrounded) groundNormal = groundNormal_front;
-    else if (rearWheelIsGrounded) groundNormal = groundNormal_rear;
-    else groundNormal = kUp;
+    if (frontWheelIsGrounded && rearWheelIsGrounded)
+        groundNormal = vec::normalized(groundNormal_front + groundNormal_rear);
+    else if (frontWheelIsGrounded)
+        groundNormal = groundNormal_front;
+    else if (rearWheelIsGrounded)
+        groundNormal = groundNormal_rear;
+    else
+        groundNormal = kUp;
 
     if (bikeIsGrounded) {
         const glm::vec3 axle =
@@ -182,7 +197,8 @@ void MototrixControllerPro::calculateSurfaceParams() {
         const glm::vec3 candidate = vec::normalized(vec::projectOnPlane(n, projectedBikeForward));
         // A surface more than 45° off the current up (a wall) is not followed in one frame;
         // an undefined angle (a zero vector) counts as followable, but a zero up is never taken.
-        if (candidate != glm::vec3(0.0f) && vec::angle(projectedBikeUp, candidate) < 45.0f) projectedBikeUp = candidate;
+        if (candidate != glm::vec3(0.0f) && vec::angle(projectedBikeUp, candidate) < 45.0f)
+            projectedBikeUp = candidate;
     }
     if (rearWheelIsGrounded && wheelie.isDoingWheelie) {
         const glm::vec3 f = vec::normalized(vec::projectOnPlane(rot.forward(), kUp));
@@ -194,15 +210,18 @@ void MototrixControllerPro::calculateSurfaceParams() {
         projectedBikeUp = groundNormal;
     }
     if (bikeIsGrounded != wasGrounded) {
-        if (bikeIsGrounded) bikeEvents.OnGrounded.invoke();
-        else bikeEvents.OnTakeOff.invoke();
+        if (bikeIsGrounded)
+            bikeEvents.OnGrounded.invoke();
+        else
+            bikeEvents.OnTakeOff.invoke();
     }
     wasGrounded = bikeIsGrounded;
 }
 
 void MototrixControllerPro::alignRotator(float dt) {
     engine::Transform& rot = *node(bikeReferences.Rotator);
-    const glm::vec3 look = quat::rotate(quat::angleAxis(projectedForwardOffsetAngle, -rot.right()), projectedBikeForward);
+    const glm::vec3 look =
+        quat::rotate(quat::angleAxis(projectedForwardOffsetAngle, -rot.right()), projectedBikeForward);
     // Degenerate frames (zero forward or up, or the two parallel) leave the heading as it is.
     if (vec::sqrLength(look) < 1e-10f || vec::sqrLength(projectedBikeUp) < 1e-10f) return;
     if (vec::sqrLength(vec::cross(look, projectedBikeUp)) < 1e-10f) return;
@@ -214,10 +233,11 @@ void MototrixControllerPro::alignRotator(float dt) {
 
 void MototrixControllerPro::steeringAnimation(int direction, float dt) {
     currentSteerAngle = dyn::steerLock(bikeSettings, bikeCurves, localBikeVelocity_.z);
-    const float lock = dyn::handlebarLock(currentSteerAngle, wheelie.isDoingWheelie, bikeInput.HandBrake > 0.0f,
-                                          bikeSettings.maxTurnAngle);
+    const float lock = dyn::handlebarLock(currentSteerAngle, wheelie.isDoingWheelie,
+                                          bikeInput.HandBrake > 0.0f, bikeSettings.maxTurnAngle);
     engine::Transform& bar = *node(bikeReferences.BikeSteering);
-    bar.setLocalRotation(quat::slerp(bar.localRotation(), quat::euler(0.0f, lock * static_cast<float>(direction), 0.0f),
+    bar.setLocalRotation(quat::slerp(bar.localRotation(),
+                                     quat::euler(0.0f, lock * static_cast<float>(direction), 0.0f),
                                      dt * bikeSettings.steeringAnimationSpeed));
 }
 
@@ -230,8 +250,10 @@ void MototrixControllerPro::addTurning(int direction, float dt) {
     engine::Transform& rot = *node(bikeReferences.Rotator);
     if (bikeIsGrounded) {
         const float factor = bikeInput.HandBrake > 0.0f ? bikeSettings.driftTurnFactor : 1.0f;
-        const float rate = dyn::groundTurnRate(localBikeVelocity_.z, steerSmoother, currentSteerAngle, wheelbase, factor);
-        if (rate != 0.0f && vec::sqrLength(projectedBikeUp) > 0.0f) rot.rotate(projectedBikeUp, rate * dt, engine::Space::World);
+        const float rate =
+            dyn::groundTurnRate(localBikeVelocity_.z, steerSmoother, currentSteerAngle, wheelbase, factor);
+        if (rate != 0.0f && vec::sqrLength(projectedBikeUp) > 0.0f)
+            rot.rotate(projectedBikeUp, rate * dt, engine::Space::World);
     } else if (bikeSettings.canSteerInAir) {
         rot.rotate(kUp, steerSmoother * dt * bikeSettings.turnSpeedInAir, engine::Space::World);
     }
@@ -242,8 +264,8 @@ void MototrixControllerPro::leaningAnimation(float direction, float dt) {
     const float limit = dyn::leanLimit(bikeSettings, bikeCurves, glm::length(localBikeVelocity_));
     const float roll = dyn::leanRoll(leanSmoother, limit);
     engine::Transform& lean = *node(bikeReferences.LeanTransform);
-    lean.setLocalRotation(
-        quat::slerp(lean.localRotation(), quat::euler(0.0f, 0.0f, roll), dt * bikeSettings.leaningAnimationSpeed));
+    lean.setLocalRotation(quat::slerp(lean.localRotation(), quat::euler(0.0f, 0.0f, roll),
+                                      dt * bikeSettings.leaningAnimationSpeed));
     currentLeanAngle_ = roll;
 }
 
@@ -258,7 +280,8 @@ void MototrixControllerPro::applyBurnoutRotation(float dt) {
 
 void MototrixControllerPro::wheelieAnimation(float dt) {
     engine::Transform& wt = *node(bikeReferences.WheelieTransform);
-    const bool overturned = vec::angle(kUp, groundNormal_rear) > 90.0f || vec::angle(kUp, groundNormal_front) > 90.0f ||
+    const bool overturned = vec::angle(kUp, groundNormal_rear) > 90.0f ||
+                            vec::angle(kUp, groundNormal_front) > 90.0f ||
                             vec::angle(kUp, groundNormal) > 90.0f;
     const dyn::WheelieInputs in{.input = bikeInput,
                                 .speed = glm::length(localBikeVelocity_),
@@ -284,7 +307,8 @@ void MototrixControllerPro::fixedUpdate() {
     handleAccelerationAndReverse(step);
 
     const float speed = glm::length(localBikeVelocity_);
-    dyn::stepBurnout(burnout, bikeInput, frontWheelIsGrounded && rearWheelIsGrounded, speed, step, bikeSettings);
+    dyn::stepBurnout(burnout, bikeInput, frontWheelIsGrounded && rearWheelIsGrounded, speed, step,
+                     bikeSettings);
     if (burnout.isDoingBurnout) {
         const glm::vec3 fwd = vec::projectOnPlane(projectedBikeForward, groundNormal);
         rb.addForce(dyn::rollingResistance(fwd, localBikeVelocity_.z, bikeSettings.deceleration),
@@ -302,9 +326,10 @@ void MototrixControllerPro::fixedUpdate() {
 
 void MototrixControllerPro::calculateSuspensionParams() {
     const BikeSuspension& s = bikeSuspension;
-    compression_f = frontWheelIsGrounded && maxFrontRaycastDistance > 0.0f
-                        ? clamp01((maxFrontRaycastDistance - frontWheelHit.distance) / maxFrontRaycastDistance)
-                        : 0.0f;
+    compression_f =
+        frontWheelIsGrounded && maxFrontRaycastDistance > 0.0f
+            ? clamp01((maxFrontRaycastDistance - frontWheelHit.distance) / maxFrontRaycastDistance)
+            : 0.0f;
     compression_r = rearWheelIsGrounded && maxRearRaycastDistance > 0.0f
                         ? clamp01((maxRearRaycastDistance - rearWheelHit.distance) / maxRearRaycastDistance)
                         : 0.0f;
@@ -320,11 +345,13 @@ void MototrixControllerPro::addSuspension(float step) {
     physics::Rigidbody& rb = *bikeReferences.BikeRb;
     const BikeSuspension& s = bikeSuspension;
     glm::vec3 base = kUp;
-    if (rearWheelIsGrounded && !frontWheelIsGrounded) base = rearWheelHit.normal;
-    else if (rearWheelIsGrounded) base = groundNormal;
+    if (rearWheelIsGrounded && !frontWheelIsGrounded)
+        base = rearWheelHit.normal;
+    else if (rearWheelIsGrounded)
+        base = groundNormal;
 
-    const glm::vec3 axle =
-        vec::normalized(node(bikeReferences.FrontWheelParent)->position() - node(bikeReferences.RearWheelParent)->position());
+    const glm::vec3 axle = vec::normalized(node(bikeReferences.FrontWheelParent)->position() -
+                                           node(bikeReferences.RearWheelParent)->position());
     const float b = vec::dot(node(bikeReferences.Rotator)->up(), transform().up());
     const glm::vec3 upright = vec::normalized(kUp * b);
     const glm::vec3 side = vec::normalized(vec::cross(axle, upright));
@@ -377,7 +404,8 @@ void MototrixControllerPro::handleAccelerationAndReverse(float step) {
                               .rearPointVelocity = rb.getPointVelocity(rear.position()),
                               .grounded = bikeIsGrounded,
                               .burnout = burnout.isDoingBurnout};
-    const dyn::DriveOutput out = dyn::drive(in, isApplyingBrake, isApplyingHandBrake, bikeSettings, bikeCurves);
+    const dyn::DriveOutput out =
+        dyn::drive(in, isApplyingBrake, isApplyingHandBrake, bikeSettings, bikeCurves);
     isApplyingBrake = out.isApplyingBrake;
     isApplyingHandBrake = out.isApplyingHandBrake;
     if (out.atCenter != glm::vec3(0.0f)) rb.addForce(out.atCenter, physics::ForceMode::Acceleration);

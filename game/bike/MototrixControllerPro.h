@@ -71,7 +71,8 @@ public:
     float leanSmoother = 0.0f;
     dyn::WheelieState wheelie;
     int currentGearTemp = 0;
-    float forwardSlip_frontWheel = 0, forwardSlip_rearWheel = 0, sideSlip_frontWheel = 0, sideSlip_rearWheel = 0;
+    float forwardSlip_frontWheel = 0, forwardSlip_rearWheel = 0, sideSlip_frontWheel = 0,
+          sideSlip_rearWheel = 0;
     float TotalSlip_frontWheel = 0, TotalSlip_rearWheel = 0;
     int skidmarkIndexFront = -1, skidmarkIndexRear = -1;
     engine::Ref<engine::ParticleSystem> tireSmoke_ps;

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Registry.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/Registry.h"
 #include "game/bike/BikeInputProvider.h"
 #include "game/bike/BikeParts.h"
 #include "game/bike/LocalBikeSpawner.h"
@@ -136,7 +136,8 @@ void registerInputTypes(engine::TypeRegistry& reg) {
     if (!reg.findEnum(typeid(engine::Key))) {
         std::vector<std::pair<std::string, engine::Key>> keys;
         for (int k = 1; k < static_cast<int>(engine::Key::Count); ++k)
-            keys.emplace_back(std::string(engine::keyName(static_cast<engine::Key>(k))), static_cast<engine::Key>(k));
+            keys.emplace_back(std::string(engine::keyName(static_cast<engine::Key>(k))),
+                              static_cast<engine::Key>(k));
         reg.enumeration<engine::Key>("KeyCode", keys);
     }
     reg.add<UiButton_RFT_Pro>("UiButton_RFT_Pro", "Rodaflex_Pro.UiButton_RFT_Pro")

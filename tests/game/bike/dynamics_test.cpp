@@ -29,14 +29,62 @@ TEST(BikeDrive, BranchesByInputAndSpeed) {
     const glm::vec3 F{0, 0, 1};
     const std::vector<DriveCase> cases = {
         {"throttle from rest", {.Accelerate = 1}, 0.0f, true, F * 10.0f, {}, {}, false, false},
-        {"throttle wins over the rear brake", {.Accelerate = 1, .RearBrake = 1}, 0.0f, true, F * 10.0f, {}, {}, false, false},
-        {"throttle wins over the handbrake", {.Accelerate = 1, .HandBrake = 1}, 0.0f, true, F * 10.0f, {}, {}, false, false},
-        {"throttle above top speed keeps the end of the curve", {.Accelerate = 1}, 100.0f, true, F * 5.0f, {}, {}, false, false},
+        {"throttle wins over the rear brake",
+         {.Accelerate = 1, .RearBrake = 1},
+         0.0f,
+         true,
+         F * 10.0f,
+         {},
+         {},
+         false,
+         false},
+        {"throttle wins over the handbrake",
+         {.Accelerate = 1, .HandBrake = 1},
+         0.0f,
+         true,
+         F * 10.0f,
+         {},
+         {},
+         false,
+         false},
+        {"throttle above top speed keeps the end of the curve",
+         {.Accelerate = 1},
+         100.0f,
+         true,
+         F * 5.0f,
+         {},
+         {},
+         false,
+         false},
         {"rear brake rolling forward", {.RearBrake = 1}, 5.0f, true, {}, -F * 24.0f, -F * 16.0f, true, false},
-        {"rear brake stops and never pushes beyond", {.RearBrake = 1}, 0.4f, true, {}, -F * 12.0f, -F * 8.0f, true, false},
+        {"rear brake stops and never pushes beyond",
+         {.RearBrake = 1},
+         0.4f,
+         true,
+         {},
+         -F * 12.0f,
+         -F * 8.0f,
+         true,
+         false},
         {"rear brake at rest does not reverse", {.RearBrake = 1}, 0.0f, true, {}, {}, {}, true, false},
-        {"rear brake rolling backward opposes it", {.RearBrake = 0.5f}, -2.0f, true, {}, F * 12.0f, F * 8.0f, true, false},
-        {"reverse while rolling forward brakes twice", {.Reverse = 1}, 0.6f, true, -F * 20.0f, {}, {}, true, false},
+        {"rear brake rolling backward opposes it",
+         {.RearBrake = 0.5f},
+         -2.0f,
+         true,
+         {},
+         F * 12.0f,
+         F * 8.0f,
+         true,
+         false},
+        {"reverse while rolling forward brakes twice",
+         {.Reverse = 1},
+         0.6f,
+         true,
+         -F * 20.0f,
+         {},
+         {},
+         true,
+         false},
         {"reverse from rest", {.Reverse = 1}, 0.0f, true, -F * 10.0f, {}, {}, false, false},
         {"reverse fades at its limit", {.Reverse = 1}, -1.2f, true, {}, {}, {}, false, false},
         {"coasting above 1 m/s", {}, 5.0f, true, -F * 1.0f, {}, {}, false, false},
@@ -46,7 +94,12 @@ TEST(BikeDrive, BranchesByInputAndSpeed) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const DriveInputs in{.input = k.input, .vz = k.vz, .speed = std::abs(k.vz), .step = 0.02f, .fwd = F, .forward = F,
+        const DriveInputs in{.input = k.input,
+                             .vz = k.vz,
+                             .speed = std::abs(k.vz),
+                             .step = 0.02f,
+                             .fwd = F,
+                             .forward = F,
                              .grounded = k.grounded};
         const auto out = dyn::drive(in, true, true, s, c);
         for (int i = 0; i < 3; ++i) {
@@ -65,8 +118,15 @@ TEST(BikeDrive, HandbrakeKillsSlideAlongTheGivenHeadingAxisAndKeepsFlagsWhileAir
     const BikeSettings s;
     const BikeCurves c;
     // Heading turned 90°: its right axis is world -z. Forward speed along +x is not touched.
-    const DriveInputs in{.input = {.HandBrake = 1}, .vz = 8.0f, .speed = 8.0f, .step = 0.02f, .fwd = {1, 0, 0},
-                         .forward = {1, 0, 0}, .right = {0, 0, -1}, .rearPointVelocity = {8, 0, 2}, .grounded = true};
+    const DriveInputs in{.input = {.HandBrake = 1},
+                         .vz = 8.0f,
+                         .speed = 8.0f,
+                         .step = 0.02f,
+                         .fwd = {1, 0, 0},
+                         .forward = {1, 0, 0},
+                         .right = {0, 0, -1},
+                         .rearPointVelocity = {8, 0, 2},
+                         .grounded = true};
     const auto out = dyn::drive(in, false, false, s, c);
     EXPECT_TRUE(out.handBrakeActive && out.isApplyingBrake && out.isApplyingHandBrake);
     EXPECT_NEAR(out.atRear.x, 0.0f, 1e-5f);
@@ -92,8 +152,10 @@ TEST(BikeTurning, BicycleRuleAndDegenerateWheelbase) {
         {"standing still does not turn", 0.0f, 1.0f, 20.0f, 1.4f, 1.0f, 0.0f},
         {"forward right", 10.0f, 1.0f, 20.0f, 1.4f, 1.0f, 10.0f * std::tan(20.0f / r) / 1.4f * r},
         {"forward left", 10.0f, -1.0f, 20.0f, 1.4f, 1.0f, -10.0f * std::tan(20.0f / r) / 1.4f * r},
-        {"reversing turns the other way", -2.0f, 1.0f, 20.0f, 1.4f, 1.0f, -2.0f * std::tan(20.0f / r) / 1.4f * r},
-        {"handbrake drift factor", 5.0f, 1.0f, 10.0f, 1.4f, 2.0f, 2.0f * 5.0f * std::tan(10.0f / r) / 1.4f * r},
+        {"reversing turns the other way", -2.0f, 1.0f, 20.0f, 1.4f, 1.0f,
+         -2.0f * std::tan(20.0f / r) / 1.4f * r},
+        {"handbrake drift factor", 5.0f, 1.0f, 10.0f, 1.4f, 2.0f,
+         2.0f * 5.0f * std::tan(10.0f / r) / 1.4f * r},
         {"below 0.01 rad of steer", 10.0f, 1.0f, 0.5f, 1.4f, 1.0f, 0.0f},
         {"zero wheelbase", 10.0f, 1.0f, 20.0f, 0.0f, 1.0f, 0.0f},
         {"negative wheelbase", 10.0f, 1.0f, 20.0f, -1.0f, 1.0f, 0.0f},
@@ -113,7 +175,8 @@ TEST(BikeSteering, LocksAndLeanLimitsOverSpeed) {
     struct Case {
         float speed, lock, lean;
     };
-    for (const Case& k : {Case{0.0f, 20.0f, 8.0f}, Case{80.0f, 6.0f, 40.0f}, Case{-80.0f, 6.0f, 8.0f}, Case{200.0f, 6.0f, 40.0f}}) {
+    for (const Case& k : {Case{0.0f, 20.0f, 8.0f}, Case{80.0f, 6.0f, 40.0f}, Case{-80.0f, 6.0f, 8.0f},
+                          Case{200.0f, 6.0f, 40.0f}}) {
         SCOPED_TRACE(k.speed);
         EXPECT_NEAR(dyn::steerLock(s, c, k.speed), k.lock, 1e-4f);
         EXPECT_NEAR(dyn::leanLimit(s, c, k.speed), k.lean, 1e-4f);
@@ -174,8 +237,13 @@ TEST(BikeWheelie, StateMachine) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         dyn::WheelieState w{.isDoingWheelie = k.startDoing};
-        dyn::stepWheelie(w, {.input = k.input, .speed = k.speed, .rearGrounded = k.rear, .frontGrounded = k.front,
-                             .overturned = k.overturned, .dt = 0.02f},
+        dyn::stepWheelie(w,
+                         {.input = k.input,
+                          .speed = k.speed,
+                          .rearGrounded = k.rear,
+                          .frontGrounded = k.front,
+                          .overturned = k.overturned,
+                          .dt = 0.02f},
                          0.0f, s);
         EXPECT_EQ(w.isDoingWheelie, k.expectDoing);
     }
@@ -185,8 +253,11 @@ TEST(BikeWheelie, RisesToTheLimitAndComesBackTheShortWay) {
     const BikeSettings s;
     dyn::WheelieState w;
     float pitch = 0.0f;
-    const dyn::WheelieInputs up{.input = {.Accelerate = 1, .Wheelie = 1}, .speed = 5.0f, .rearGrounded = true,
-                                .frontGrounded = false, .dt = 1.0f / 60.0f};
+    const dyn::WheelieInputs up{.input = {.Accelerate = 1, .Wheelie = 1},
+                                .speed = 5.0f,
+                                .rearGrounded = true,
+                                .frontGrounded = false,
+                                .dt = 1.0f / 60.0f};
     for (int i = 0; i < 600; ++i) pitch = engine::math::wrap360(dyn::stepWheelie(w, up, pitch, s));
     EXPECT_NEAR(w.wheelieAngle, s.maxWheelieAngle, 0.5f);  // nose up
     EXPECT_TRUE(w.wheelieTrigger);

@@ -16,7 +16,9 @@ using game::bike::BikeInput;
 
 constexpr float kRestCompression = 9.81f / (100.0f * 0.8f);  // spring × (1 − stick) × c = g
 
-bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 struct Phase {
     BikeInput input;
@@ -52,39 +54,59 @@ void ride(BikeWorld& b, const std::vector<Phase>& phases, Trace& t) {
 TEST(BikeRide, ScenarioTable) {
     const BikeInput throttle{.Accelerate = 1};
     const std::vector<RideCase> cases = {
-        {"settles on its suspension and stands still", {0, 0.45f, 0}, 0, {{{}, 3.0f}},
+        {"settles on its suspension and stands still",
+         {0, 0.45f, 0},
+         0,
+         {{{}, 3.0f}},
          [](BikeWorld& b, const Trace&) {
              EXPECT_TRUE(b.bike->frontWheelIsGrounded && b.bike->rearWheelIsGrounded);
              EXPECT_NEAR(b.bike->compression_Total, kRestCompression, 0.01f);
              EXPECT_LT(glm::length(b.rb->velocity()), 0.01f);
              EXPECT_LT(glm::length(glm::vec2(b.position().x, b.position().z)), 0.01f);
          }},
-        {"full throttle for 2 s: about 9.5 m/s² from the acceleration curve", {0, 0.45f, 0}, 0, {{{}, 1.0f}, {throttle, 2.0f}},
+        {"full throttle for 2 s: about 9.5 m/s² from the acceleration curve",
+         {0, 0.45f, 0},
+         0,
+         {{{}, 1.0f}, {throttle, 2.0f}},
          [](BikeWorld& b, const Trace&) {
              EXPECT_GT(b.forwardSpeed(), 18.0f);
              EXPECT_LT(b.forwardSpeed(), 20.0f);
              EXPECT_NEAR(b.position().x, 0.0f, 0.05f);
          }},
-        {"coasting loses 1 m/s each second", {0, 0.45f, 0}, 0, {{{}, 1.0f}, {throttle, 1.5f}, {{}, 2.0f}},
+        {"coasting loses 1 m/s each second",
+         {0, 0.45f, 0},
+         0,
+         {{{}, 1.0f}, {throttle, 1.5f}, {{}, 2.0f}},
          [](BikeWorld& b, const Trace&) {
              // 1.5 s of throttle gives ~14.5 m/s; rolling resistance then takes 2 m/s.
              EXPECT_NEAR(b.forwardSpeed(), 12.5f, 0.6f);
          }},
-        {"the rear brake stops the bike and does not reverse it", {0, 0.45f, 0}, 0,
+        {"the rear brake stops the bike and does not reverse it",
+         {0, 0.45f, 0},
+         0,
          {{{}, 1.0f}, {throttle, 1.5f}, {{.RearBrake = 1}, 3.0f}},
          [](BikeWorld& b, const Trace&) {
              EXPECT_NEAR(b.forwardSpeed(), 0.0f, 0.05f);
              EXPECT_GT(b.position().z, 5.0f);
          }},
-        {"brake/reverse stops, then reverses up to its limit", {0, 0.45f, 0}, 0,
+        {"brake/reverse stops, then reverses up to its limit",
+         {0, 0.45f, 0},
+         0,
          {{{}, 1.0f}, {throttle, 1.0f}, {{.Reverse = 1}, 5.0f}},
          [](BikeWorld& b, const Trace&) {
              EXPECT_LT(b.forwardSpeed(), -0.8f);
              EXPECT_GT(b.forwardSpeed(), -1.25f);  // 0.4 × reverseMaxSpeed
          }},
-        {"a steer input while standing still turns nothing", {0, 0.45f, 0}, 0, {{{.SteeringRight = 1}, 2.0f}},
-         [](BikeWorld& b, const Trace&) { EXPECT_NEAR(engine::math::deltaAngle(0.0f, b.heading()), 0.0f, 0.01f); }},
-        {"a burnout spins in place toward the steer", {0, 0.45f, 0}, 0,
+        {"a steer input while standing still turns nothing",
+         {0, 0.45f, 0},
+         0,
+         {{{.SteeringRight = 1}, 2.0f}},
+         [](BikeWorld& b, const Trace&) {
+             EXPECT_NEAR(engine::math::deltaAngle(0.0f, b.heading()), 0.0f, 0.01f);
+         }},
+        {"a burnout spins in place toward the steer",
+         {0, 0.45f, 0},
+         0,
          {{{}, 1.0f}, {{.Accelerate = 1, .Reverse = 1, .SteeringLeft = 1}, 3.0f}},
          [](BikeWorld& b, const Trace&) {
              EXPECT_TRUE(b.bike->isDoingBurnout());
@@ -94,13 +116,19 @@ TEST(BikeRide, ScenarioTable) {
              EXPECT_GT(turned, -30.0f);
              EXPECT_LT(glm::length(glm::vec2(b.position().x, b.position().z)), 0.5f);
          }},
-        {"climbs the slope", {20, 0.45f, 0}, 0, {{{}, 1.0f}, {throttle, 5.0f}},
+        {"climbs the slope",
+         {20, 0.45f, 0},
+         0,
+         {{{}, 1.0f}, {throttle, 5.0f}},
          [](BikeWorld& b, const Trace& t) {
              EXPECT_TRUE(t.allFinite);
              EXPECT_GT(t.maxY, 3.0f);  // the top of the slope is 3.5 m up
              EXPECT_GT(b.position().z, 30.0f);
          }},
-        {"jumps the ramp and lands without tunnelling", {-20, 0.45f, 0}, 0, {{{}, 1.0f}, {throttle, 3.0f}, {{}, 3.0f}},
+        {"jumps the ramp and lands without tunnelling",
+         {-20, 0.45f, 0},
+         0,
+         {{{}, 1.0f}, {throttle, 3.0f}, {{}, 3.0f}},
          [](BikeWorld& b, const Trace& t) {
              EXPECT_TRUE(t.allFinite);
              EXPECT_GT(t.maxY, 1.5f);
@@ -110,7 +138,10 @@ TEST(BikeRide, ScenarioTable) {
              EXPECT_TRUE(b.bike->bikeIsGrounded);
              EXPECT_NEAR(b.position().y, 0.385f, 0.05f);
          }},
-        {"stops at the wall", {0, 0.45f, 100}, 0, {{{}, 1.0f}, {throttle, 4.0f}},
+        {"stops at the wall",
+         {0, 0.45f, 100},
+         0,
+         {{{}, 1.0f}, {throttle, 4.0f}},
          [](BikeWorld& b, const Trace& t) {
              EXPECT_TRUE(t.allFinite);
              EXPECT_LT(b.position().z, 119.0f);
@@ -150,14 +181,15 @@ TEST(BikeRide, SteeringFollowsTheBicycleRuleAndLeanFollowsSpeed) {
             const float vz = b.forwardSpeed();
             b.drive(k.input, kStep);
             measured += engine::math::deltaAngle(before, b.heading());
-            predicted += vz * std::tan(b.bike->currentSteerAngle * k.direction / 57.29578f) / b.bike->wheelbase *
-                         57.29578f * kStep;
+            predicted += vz * std::tan(b.bike->currentSteerAngle * k.direction / 57.29578f) /
+                         b.bike->wheelbase * 57.29578f * kStep;
         }
         EXPECT_GT(std::abs(measured), 30.0);
         EXPECT_NEAR(measured / predicted, 1.0, 0.05);
         // Lean: to the steering side, toward the speed's limit (8° standing, 40° at top speed).
         const float speed = glm::length(b.bike->localBikeVelocity());
-        const float expected = -k.direction * game::bike::dyn::leanLimit(b.bike->bikeSettings, b.bike->bikeCurves, speed);
+        const float expected =
+            -k.direction * game::bike::dyn::leanLimit(b.bike->bikeSettings, b.bike->bikeCurves, speed);
         EXPECT_NEAR(b.bike->currentLeanAngle(), expected, 0.2f);
         // Both steer inputs held: no turn and the lean comes back upright.
         const float heading = b.heading();
