@@ -2,6 +2,7 @@
 // ground, reported per bike (us_per_bike): it should grow linearly with N.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -62,11 +63,12 @@ void BikeStep(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Rig rig(count);
     long frame = 0;
+    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) rig.step(frame++);
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
     state.counters["bikes"] = static_cast<double>(rig.bikes.size());
-    state.counters["us_per_bike"] =
-        benchmark::Counter(static_cast<double>(count) / 1e6,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us_per_bike"] = frame > 0 ? us / (static_cast<double>(frame) * count) : 0.0;
 }
 BENCHMARK(BikeStep)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 

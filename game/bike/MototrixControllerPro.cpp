@@ -33,6 +33,11 @@ float finiteOr0(float v) {
     return std::isfinite(v) ? v : 0.0f;
 }
 
+// Cosine of a suspension rake; rakes are held short of 90° so ray lengths stay finite.
+float rakeCos(float degrees) {
+    return std::cos(engine::math::clamp(degrees, -80.0f, 80.0f) * kDegToRad);
+}
+
 }  // namespace
 
 void MototrixControllerPro::provideInput(float accelerate, float reverse, float handBrake, float steerLeft,
@@ -112,8 +117,8 @@ void MototrixControllerPro::start() {
     if (physics::Rigidbody* rb = bikeReferences.BikeRb.get()) rb->setUseGravity(false);
     wasGrounded = bikeIsGrounded;
     const BikeGeometry& g = bikeGeometry;
-    maxFrontRaycastDistance = g.FrontWheelRadius * (1.0f + 1.0f / std::cos(g.FrontWheelAngle * kDegToRad));
-    maxRearRaycastDistance = g.RearWheelRadius * (1.0f + 1.0f / std::cos(g.RearWheelAngle * kDegToRad));
+    maxFrontRaycastDistance = g.FrontWheelRadius * (1.0f + 1.0f / rakeCos(g.FrontWheelAngle));
+    maxRearRaycastDistance = g.RearWheelRadius * (1.0f + 1.0f / rakeCos(g.RearWheelAngle));
     engine::Transform* front = node(bikeReferences.FrontWheel);
     engine::Transform* rear = node(bikeReferences.RearWheel);
     if (front && rear) wheelbase = vec::distance(front->position(), rear->position());
@@ -163,7 +168,7 @@ void MototrixControllerPro::placeWheelOnGround(engine::Transform& parent, engine
     const auto mask = static_cast<uint32_t>(bikeSettings.drivableLayerMask);
     if (physics::raycast(world(), origin, -up, &h, maxDistance, mask, physics::QueryTriggers::Ignore)) {
         hit = WheelHit{.point = h.point, .normal = h.normal, .distance = h.distance};
-        wheel.setLocalPosition({0.0f, radius + radius / std::cos(angle * kDegToRad) - h.distance, 0.0f});
+        wheel.setLocalPosition({0.0f, radius + radius / rakeCos(angle) - h.distance, 0.0f});
         grounded = true;
         normal = h.normal;
     } else {
@@ -334,8 +339,8 @@ void MototrixControllerPro::calculateSuspensionParams() {
                         ? clamp01((maxRearRaycastDistance - rearWheelHit.distance) / maxRearRaycastDistance)
                         : 0.0f;
     compression_Total = clamp01((compression_f + compression_r) / 2.0f);
-    const float cf = std::cos(bikeGeometry.FrontWheelAngle * kDegToRad);
-    const float cr = std::cos(bikeGeometry.RearWheelAngle * kDegToRad);
+    const float cf = rakeCos(bikeGeometry.FrontWheelAngle);
+    const float cr = rakeCos(bikeGeometry.RearWheelAngle);
     compressionForSnap = (compression_f * cf + compression_r * cr) / 2.0f;
     snapDistance = (cf * maxFrontRaycastDistance + cr * maxRearRaycastDistance) / 2.0f *
                    (compressionForSnap - s.MaxCompression);
