@@ -36,7 +36,8 @@ struct BikeWorld {
     game::bike::BikeInputProvider* provider = nullptr;
     physics::Rigidbody* rb = nullptr;
 
-    explicit BikeWorld(glm::vec3 spawnAt = {0.0f, 0.45f, 0.0f}, float headingDeg = 0.0f) {
+    // spawn false: the scene without its bike spawner (and so without a network game).
+    explicit BikeWorld(glm::vec3 spawnAt = {0.0f, 0.45f, 0.0f}, float headingDeg = 0.0f, bool spawn = true) {
         registerAll(reg);
         world = std::make_unique<engine::World>(
             engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
@@ -44,7 +45,11 @@ struct BikeWorld {
         engine::ui::uiSystem(*world);
         std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
         engine::Json scene = engine::Json::parse(in);
-        for (auto& o : scene["objects"])
+        auto& objects = scene["objects"];
+        if (!spawn)
+            for (size_t i = 0; i < objects.size(); ++i)
+                if (objects[i]["name"] == "Bike Spawn") objects.erase(i);
+        for (auto& o : objects)
             if (o["name"] == "Bike Spawn") {
                 o["position"] = {spawnAt.x, spawnAt.y, spawnAt.z};
                 o["rotation"] = {0.0f, headingDeg, 0.0f};

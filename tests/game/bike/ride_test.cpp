@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "BikeFixture.h"
+#include "engine/audio/Audio.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
+#include "net/LoopbackTransport.h"
 
 namespace {
 
@@ -271,6 +273,79 @@ TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
     EXPECT_EQ(rb->position(), glm::vec3(5, 0.45f, 0));
     EXPECT_FALSE(ctl->bikeIsGrounded);
     EXPECT_EQ(ctl->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BikeOwnership, OnlyTheOwnerSimulates) {
+    // A host and a client; the bike is spawned owned by the host, so the client's copy idles.
+    net::LoopbackNetwork network;
+    BikeWorld host({}, 0.0f, false);
+    engine::TypeRegistry clientReg;
+    registerAll(clientReg);
+    engine::World client(
+        {.registry = &clientReg, .contentDir = GARUPA_CONTENT_DIR, .name = "client", .echoLog = false});
+    auto* hostSide = &host.w().addSystem<net::NetworkManager>(
+        host.w(), net::NetworkManagerDesc{.transport = network.createTransport()});
+    auto& clientNet = client.addSystem<net::NetworkManager>(
+        client, net::NetworkManagerDesc{.transport = network.createTransport()});
+    hostSide->registerTemplate("Bike");
+    clientNet.registerTemplate("Bike");
+    ASSERT_TRUE(hostSide->startHost({.address = "h", .port = 2}));
+    ASSERT_TRUE(clientNet.startClient({.address = "h", .port = 2}));
+    auto frame = [&] {
+        host.w().step(kStep);
+        client.step(kStep);
+        network.advance(kStep);
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    net::NetworkObject* spawned = hostSide->spawnTemplate("Bike", {.owner = net::kServerClientId},
+                                                          {.position = glm::vec3(10, 0.45f, 0)});
+    ASSERT_NE(spawned, nullptr);
+    for (int i = 0; i < 5; ++i) frame();
+    net::NetworkObject* copy = clientNet.networkObject(spawned->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    auto* mine = spawned->getComponent<game::bike::MototrixControllerPro>();
+    auto* theirs = copy->getComponent<game::bike::MototrixControllerPro>();
+    for (int i = 0; i < 50; ++i) {
+        mine->bikeInput = theirs->bikeInput = {.Accelerate = 1};
+        frame();
+    }
+    EXPECT_TRUE(mine->bikeIsGrounded);
+    EXPECT_GT(mine->localBikeVelocity().z, 5.0f);
+    EXPECT_FALSE(theirs->bikeIsGrounded);
+    EXPECT_EQ(theirs->localBikeVelocity(), glm::vec3(0.0f));
+    EXPECT_FALSE(theirs->centerInitialized);
+    EXPECT_EQ(theirs->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
+}
+
+TEST(BikeOperations, ProvideInputStopStartAndWheelieReset) {
+    BikeWorld b;
+    auto& c = *b.bike;
+    c.provideInput(0.5f, 0.25f, 1.0f, 0.0f, 2.0f, std::nanf(""), 0.75f);
+    EXPECT_EQ(c.bikeInput.Accelerate, 0.5f);
+    EXPECT_EQ(c.bikeInput.Reverse, 0.25f);
+    EXPECT_EQ(c.bikeInput.HandBrake, 1.0f);
+    EXPECT_EQ(c.bikeInput.SteeringLeft, 0.0f);
+    EXPECT_EQ(c.bikeInput.SteeringRight, 2.0f);  // copied without clamping
+    EXPECT_EQ(c.bikeInput.Wheelie, 0.0f);        // non-finite refused
+    EXPECT_EQ(c.bikeInput.RearBrake, 0.75f);
+
+    ASSERT_TRUE(c.bikeAudio.engineSound);
+    c.StopBike();
+    EXPECT_FALSE(c.canAccelerate || c.canTurn);
+    EXPECT_TRUE(c.bikeAudio.engineSound->mute);
+    c.StartBike();
+    EXPECT_TRUE(c.canAccelerate && c.canTurn);
+    EXPECT_FALSE(c.bikeAudio.engineSound->mute);
+
+    c.wheelie = {.isDoingWheelie = true, .wheelieTimer = 0.5f, .wheelieTrigger = true, .wheelieAngle = 20.0f};
+    c.ResetWheelieAngle();
+    EXPECT_FALSE(c.wheelie.isDoingWheelie || c.wheelie.wheelieTrigger);
+    EXPECT_EQ(c.wheelie.wheelieAngle, 0.0f);
+    EXPECT_EQ(c.wheelie.wheelieTimer, 0.0f);
 }
 
 }  // namespace
