@@ -2,10 +2,14 @@
 
 #include "engine/core/Registry.h"
 #include "game/bike/Register.h"
+#include "game/menu/MenuNetTypes.h"
+#include "game/menu/Register.h"
 
 namespace game {
 
 void registerGameTypes(engine::TypeRegistry& reg) {
+    registerMenuNetTypes(reg);
+    menu::registerMenuTypes(reg);
     bike::registerTypes(reg);
 }
 

@@ -198,7 +198,11 @@ void Collider::setContactFilter(std::function<bool(Collider&, Collider&)> filter
     });
 }
 void Collider::shapeChanged() {
-    if (!system_ || !system_->physics().valid(collider_)) return;
+    if (!system_) return;  // not awake yet: awake builds it
+    if (!system_->physics().valid(collider_)) {
+        handle();  // could not be built before (a mesh set after the component was added)
+        return;
+    }
     lastShape_ = shapeDesc();
     system_->physics().setShape(collider_, lastShape_);
 }
@@ -248,8 +252,10 @@ void MeshCollider::setConvex(bool on) {
     shapeChanged();
 }
 ShapeDesc MeshCollider::shapeDesc() const {
-    // Vertices are taken as they are (the transform's scale is not applied to meshes).
-    return {.type = convex_ ? ShapeType::ConvexMesh : ShapeType::TriangleMesh, .mesh = &mesh_};
+    // Vertices are in the object's space: the transform's lossy scale (sign kept) applies.
+    return {.type = convex_ ? ShapeType::ConvexMesh : ShapeType::TriangleMesh,
+            .mesh = &mesh_,
+            .scale = transform().lossyScale()};
 }
 
 // ---- joints ----

@@ -127,12 +127,68 @@ void PhysicsWorld::step(float dt) {
         return;
     }
     impl_->preStep(dt);
+    for (JointRec& j : impl_->joints)
+        if (j.live && j.desc.breakForce > 0.0f) j.constraint->setBreakingImpulseThreshold(j.desc.breakForce * dt);
     stepping_ = true;
     impl_->world.stepSimulation(dt, 0, dt);
+    impl_->clampFastMotion();
     stepping_ = false;
     ++steps_;
     impl_->collectEvents();
     impl_->flush();
+}
+
+namespace {
+// Nearest solid a swept collider meets, skipping the body itself, pairs that may not meet and
+// surfaces the motion leaves.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const PhysicsWorld::Impl& impl;
+    const btCollisionObject* self;
+    SweepCallback(const PhysicsWorld::Impl& i, const btCollisionObject* me, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), impl(i), self(me) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return other != self && other->hasContactResponse() && impl.objectsMayMeet(self, other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if ((m_convexToWorld - m_convexFromWorld).dot(n) >= 0.0f) return 1.0f;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+}  // namespace
+
+// Bullet sweeps only convex bodies, and ours are compounds: a body with continuous detection
+// whose step moved it further than its motion threshold has each convex child swept along the
+// step's motion and is put back where the first one touched a solid; the next step's contact
+// stops it there.
+void PhysicsWorld::Impl::clampFastMotion() {
+    for (BodyRec& b : bodies) {
+        if (!b.live || b.kinematic || b.ccd == CollisionDetection::Discrete || b.solids.empty()) continue;
+        btRigidBody& rb = *b.rb;
+        btVector3 from = toBt(b.preCom);
+        btTransform end = rb.getWorldTransform();
+        btScalar threshold = rb.getCcdMotionThreshold();
+        if (threshold <= 0.0f || (end.getOrigin() - from).length2() <= threshold * threshold) continue;
+        btTransform start(end.getBasis(), from);
+        btScalar fraction = 1.0f;
+        for (int k = 0; k < b.compound->getNumChildShapes(); ++k) {
+            auto* shape = b.compound->getChildShape(k);
+            if (!shape->isConvex()) continue;
+            const btTransform& local = b.compound->getChildTransform(k);
+            btTransform s0 = start * local, s1 = end * local;
+            SweepCallback cb(*this, &rb, s0.getOrigin(), s1.getOrigin());
+            world.convexSweepTest(static_cast<btConvexShape*>(shape), s0, s1, cb,
+                                  world.getDispatchInfo().m_allowedCcdPenetration);
+            if (cb.hasHit()) fraction = std::min(fraction, cb.m_closestHitFraction);
+        }
+        if (fraction >= 1.0f) continue;
+        btTransform at(end.getBasis(), from.lerp(end.getOrigin(), fraction));
+        rb.setWorldTransform(at);
+        rb.setInterpolationWorldTransform(at);
+        world.updateSingleAabb(&rb);
+    }
 }
 
 void PhysicsWorld::Impl::collectEvents() {

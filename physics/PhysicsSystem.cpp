@@ -18,7 +18,7 @@ bool near(const glm::vec3& a, const glm::vec3& b) { return glm::length(a - b) <=
 bool near(const glm::quat& a, const glm::quat& b) { return std::abs(glm::dot(a, b)) >= 1.0f - 1e-7f; }
 bool sameShape(const ShapeDesc& a, const ShapeDesc& b) {
     return a.type == b.type && near(a.size, b.size) && std::abs(a.radius - b.radius) <= 1e-6f &&
-           std::abs(a.height - b.height) <= 1e-6f && a.direction == b.direction;
+           std::abs(a.height - b.height) <= 1e-6f && a.direction == b.direction && near(a.scale, b.scale);
 }
 template <class T>
 void compact(std::vector<engine::Ref<T>>& v) {
@@ -32,6 +32,7 @@ PhysicsSystem::PhysicsSystem(engine::World& world, PhysicsWorldDesc desc)
           return desc;
       }()) {
     physics_.setListener(this);
+    loadSettings();
 }
 
 PhysicsSystem::~PhysicsSystem() { physics_.setListener(nullptr); }
@@ -152,8 +153,12 @@ ColliderHandle PhysicsSystem::addCollider(Collider& c) {
                                                 .isTrigger = c.isTrigger_,
                                                 .enabled = c.enabled() && c.gameObject().activeInHierarchy(),
                                                 .userData = userDataOf(c)});
+    bool emptyMesh = (c.lastShape_.type == ShapeType::TriangleMesh || c.lastShape_.type == ShapeType::ConvexMesh) &&
+                     (!c.lastShape_.mesh || c.lastShape_.mesh->vertices.empty());
     if (!h) {
-        world_.log().warning("[Physics] Collider on {0} could not be created", c.gameObject().name());
+        // A mesh collider is made without its mesh and built when the mesh is set.
+        if (!emptyMesh)
+            world_.log().warning("[Physics] Collider on {0} could not be created", c.gameObject().name());
         return {};
     }
     c.collider_ = h;

@@ -11,8 +11,15 @@
 //      bodies' objects, or the collider's object without a body; trigger calls on the objects of
 //      both colliders and of their bodies).
 // Exits made by disabling or destroying a collider are delivered at once.
+//
+// Settings: at creation, the world's content/physics.json (when present) is applied:
+//   {"gravity": [x, y, z], "queriesHitTriggers": bool,
+//    "ignoreLayerCollisions": [["LayerA", "LayerB"], ...]}   (names or indices)
+// Unknown layers and malformed entries are skipped with a warning.
 
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/World.h"
 #include "physics/Components.h"
@@ -31,6 +38,9 @@ public:
 
     PhysicsWorld& physics() { return physics_; }
     engine::World& world() { return world_; }
+
+    // Applies a settings document (the format above); false when it is not an object.
+    bool applySettings(const nlohmann::json& settings);
 
     // Pushes transform writes to the physics; the queries call it first.
     void syncTransforms();
@@ -55,6 +65,7 @@ private:
         ContactEvent contact;
         TriggerEvent triggerEvent;
     };
+    void loadSettings();
     void onContact(const ContactEvent& e) override;
     void onTrigger(const TriggerEvent& e) override;
     void deliver();

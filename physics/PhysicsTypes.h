@@ -70,6 +70,8 @@ struct ShapeDesc {
     float height = 2.0f;    // capsule total height, caps included
     int direction = 1;      // capsule axis: 0 x, 1 y, 2 z
     const MeshData* mesh = nullptr;  // copied at creation
+    // Meshes: vertices are multiplied by this (a mirroring scale keeps the faces' outward side).
+    glm::vec3 scale{1.0f};
 };
 
 struct MaterialDesc {

@@ -40,6 +40,10 @@ bool onChildPair(const btCollisionShape* s0, const btCollisionShape* s1) {
     return t0->world->impl().collidersMayMeet(t0->collider, t1->collider);
 }
 
+void onTick(btDynamicsWorld* world, btScalar dt) {
+    static_cast<PhysicsWorld::Impl*>(world->getWorldUserInfo())->bulletDt = dt;
+}
+
 float shapeVolume(const ShapeDesc& s, const btCollisionShape& shape) {
     constexpr float pi = std::numbers::pi_v<float>;
     switch (s.type) {
@@ -74,6 +78,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : self(owner) {
     gContactAddedCallback = &onContactAdded;
     gCompoundChildShapePairCallback = &onChildPair;
     gCompoundCompoundChildShapePairCallback = &onChildPair;
+    world.setInternalTickCallback(&onTick, this, false);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -94,6 +99,7 @@ PhysicsWorld::PhysicsWorld(PhysicsWorldDesc desc)
 PhysicsWorld::~PhysicsWorld() = default;
 
 btDiscreteDynamicsWorld& PhysicsWorld::bullet() { return impl_->world; }
+float PhysicsWorld::lastStepDt() const { return impl_->bulletDt; }
 
 void PhysicsWorld::refuse(std::string_view what) const {
     if (desc_.log) desc_.log->warning("[Physics] Non-finite {0} refused", std::string(what));
@@ -666,7 +672,8 @@ void PhysicsWorld::wake(BodyHandle h) {
 
 bool PhysicsWorld::Impl::buildShape(ColliderRec& c, const ShapeDesc& s) {
     auto ok = [&](float f) { return std::isfinite(f); };
-    if (!ok(s.size.x) || !ok(s.size.y) || !ok(s.size.z) || !ok(s.radius) || !ok(s.height)) {
+    if (!ok(s.size.x) || !ok(s.size.y) || !ok(s.size.z) || !ok(s.radius) || !ok(s.height) || !ok(s.scale.x) ||
+        !ok(s.scale.y) || !ok(s.scale.z)) {
         self.refuse("collider size");
         return false;
     }
@@ -698,7 +705,7 @@ bool PhysicsWorld::Impl::buildShape(ColliderRec& c, const ShapeDesc& s) {
             if (c.mesh.vertices.empty()) return false;
             if (s.type == ShapeType::ConvexMesh) {
                 auto hull = std::make_unique<btConvexHullShape>();
-                for (const glm::vec3& v : c.mesh.vertices) hull->addPoint(toBt(v), false);
+                for (const glm::vec3& v : c.mesh.vertices) hull->addPoint(toBt(v * s.scale), false);
                 hull->recalcLocalAabb();
                 shape = std::move(hull);
             } else {
@@ -706,8 +713,14 @@ bool PhysicsWorld::Impl::buildShape(ColliderRec& c, const ShapeDesc& s) {
                 for (uint32_t i : c.mesh.indices)
                     if (i >= c.mesh.vertices.size()) return false;
                 c.meshVertices.clear();
-                for (const glm::vec3& v : c.mesh.vertices) c.meshVertices.insert(c.meshVertices.end(), {v.x, v.y, v.z});
+                for (const glm::vec3& v : c.mesh.vertices) {
+                    glm::vec3 w = v * s.scale;
+                    c.meshVertices.insert(c.meshVertices.end(), {w.x, w.y, w.z});
+                }
                 c.meshIndices.assign(c.mesh.indices.begin(), c.mesh.indices.end() - c.mesh.indices.size() % 3);
+                // A mirroring scale turns the winding over: swap two corners to keep the front.
+                if (s.scale.x * s.scale.y * s.scale.z < 0.0f)
+                    for (size_t i = 0; i + 2 < c.meshIndices.size(); i += 3) std::swap(c.meshIndices[i + 1], c.meshIndices[i + 2]);
                 c.meshArray = std::make_unique<btTriangleIndexVertexArray>(
                     static_cast<int>(c.meshIndices.size() / 3), c.meshIndices.data(), 3 * sizeof(int),
                     static_cast<int>(c.mesh.vertices.size()), c.meshVertices.data(), 3 * sizeof(btScalar));
@@ -1033,7 +1046,10 @@ JointHandle PhysicsWorld::createJoint(const JointDesc& d) {
     BodyRec* a = I.body(d.bodyA);
     BodyRec* b = I.body(d.bodyB);
     if (!a || (d.bodyB && !b) || !finite(d.anchor, "joint anchor") || !finite(d.axis, "joint axis") ||
-        !finite(d.swingAxis, "joint axis") || stepping_)
+        !finite(d.swingAxis, "joint axis") || !finite(d.lowTwistLimit, "joint limit") ||
+        !finite(d.highTwistLimit, "joint limit") || !finite(d.swing1Limit, "joint limit") ||
+        !finite(d.swing2Limit, "joint limit") || !finite(d.linearLimit, "joint limit") || std::isnan(d.breakForce) ||
+        stepping_)
         return {};
     glm::vec3 x = glm::length(d.axis) > 1e-6f ? glm::normalize(d.axis) : glm::vec3(1, 0, 0);
     glm::vec3 y = d.swingAxis - x * glm::dot(d.swingAxis, x);
@@ -1042,11 +1058,14 @@ JointHandle PhysicsWorld::createJoint(const JointDesc& d) {
     btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
     auto rad = [](float deg) { return deg * std::numbers::pi_v<float> / 180.0f; };
     float twistMid = 0.5f * (d.lowTwistLimit + d.highTwistLimit);
-    if (d.type == JointType::Character) basis = basis * btMatrix3x3(btQuaternion(btVector3(1, 0, 0), rad(twistMid)));
     // Frame in A's pose frame, then in its centre-of-mass frame; B's frame matches it now.
     btTransform poseFrame(basis, toBt(d.anchor));
-    btTransform frameA = btTransform(btQuaternion::getIdentity(), toBt(-a->com)) * poseFrame;
-    btTransform worldFrame = a->rb->getWorldTransform() * frameA;
+    btTransform toCom(btQuaternion::getIdentity(), toBt(-a->com));
+    btTransform worldFrame = a->rb->getWorldTransform() * toCom * poseFrame;
+    // The cone-twist limit is symmetric about A's frame: turning A's frame by minus the middle
+    // of the twist range makes A's twist against B range from the low to the high limit.
+    if (d.type == JointType::Character) poseFrame.setBasis(basis * btMatrix3x3(btQuaternion(btVector3(1, 0, 0), -rad(twistMid))));
+    btTransform frameA = toCom * poseFrame;
     btRigidBody& rbB = b ? *b->rb : btTypedConstraint::getFixedBody();
     btTransform frameB = b ? b->rb->getWorldTransform().inverse() * worldFrame : worldFrame;
 
@@ -1077,7 +1096,8 @@ JointHandle PhysicsWorld::createJoint(const JointDesc& d) {
         g->setAngularUpperLimit(ahi);
         c = std::move(g);
     }
-    if (d.breakForce > 0.0f) c->setBreakingImpulseThreshold(d.breakForce * 0.02f);
+    // The threshold is an impulse: set from the step's length in every step (see step()).
+    if (d.breakForce > 0.0f) c->setBreakingImpulseThreshold(d.breakForce * (I.bulletDt > 0.0f ? I.bulletDt : 0.02f));
     uint32_t index = allocate(I.joints, I.freeJoints);
     JointRec& j = I.joints[index];
     j.desc = d;

@@ -12,6 +12,10 @@
 // - step(dt): pending force and velocity changes are applied, drag v /= (1 + dt*drag), locks
 //   and the angular speed cap; then Bullet integrates one step of dt. Contacts and trigger
 //   overlaps are read from the step's manifolds and dispatched afterwards to the listener.
+// - Continuous detection: after Bullet's step, a body that moved further than its motion
+//   threshold has its convex colliders swept along the step's motion (Bullet sweeps only convex
+//   bodies, not compounds) and is put back where the first touched a solid; the next step's
+//   contact stops it.
 // - Creation and destruction requested while stepping or dispatching are applied after the
 //   dispatch; until then a destroyed handle still reads as valid.
 // - Non-finite values are refused where they enter (positions, rotations, velocities, forces,
@@ -70,7 +74,9 @@ struct JointDesc {
     float linearLimit = 0.0f;
     bool enableCollision = false;
     bool enableProjection = false;
-    float breakForce = 0.0f;  // 0: unbreakable
+    // Newtons, 0: unbreakable. The joint breaks in the first step in which one of its
+    // constraint rows needs an impulse of breakForce * dt or more (dt: that step's length).
+    float breakForce = 0.0f;
 };
 
 class PhysicsWorld {
@@ -92,6 +98,8 @@ public:
     // One simulation step of dt seconds, then the step's events.
     void step(float dt);
     uint64_t stepCount() const { return steps_; }
+    // The time step Bullet integrated in the last step (s); 0 before the first.
+    float lastStepDt() const;
     bool stepping() const { return stepping_ || dispatching_ > 0; }
     // Hash of every body's pose and velocities (bit exact), for determinism checks.
     uint64_t stateHash() const;

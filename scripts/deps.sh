@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those missing.
 set -euo pipefail
 PACKAGES=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev nlohmann-json3-dev
   libbullet-dev libenet-dev libcpp-httplib-dev libssl-dev

@@ -18,7 +18,7 @@ const char* usageText() {
     return "usage: garupa [--headless] [--script FILE] [--seconds S | --frames N] [--realtime]\n"
            "              [--prefs FILE] [--scene INDEX|NAME] [--log-level info|warning|error]\n"
            "              [--seed N] [--services http://HOST:PORT] [--content DIR]\n"
-           "              [--server [--listen ADDR:PORT]] [--help]\n"
+           "              [--server [--listen ADDR:PORT]] [--single-player] [--help]\n"
            "  --headless     never open a window (also the default without a display)\n"
            "  --script FILE  play a scripted session: '<seconds> <action> <arguments>' per line\n"
            "  --seconds S    stop after S seconds of game time (headless default without a script: 10)\n"
@@ -29,7 +29,8 @@ const char* usageText() {
            "  --seed N       seed of the random source\n"
            "  --services URL use a garupa-services daemon instead of the embedded services\n"
            "  --server       run a dedicated server (no window, no local player), in real time\n"
-           "  --listen A:P   the dedicated server's UDP address (default 0.0.0.0:7777)\n";
+           "  --listen A:P   the dedicated server's UDP address (default 0.0.0.0:7777)\n"
+           "  --single-player  start a single-player game (local host) in the gameplay scene\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -50,6 +51,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--server") o.server = true;
+        else if (a == "--single-player") o.singlePlayer = true;
         else if (a == "--listen") { if (!value(o.listen)) return r; }
         else if (a == "--script") { if (!value(o.script)) return r; }
         else if (a == "--prefs") { if (!value(o.prefs)) return r; }
@@ -90,6 +92,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.seconds && o.frames) r.error = "give --seconds or --frames, not both";
+    if (o.singlePlayer && (o.server || !o.scene.empty())) r.error = "--single-player starts its own scene; drop --server/--scene";
     if (o.server) {
         o.headless = true;
         o.realtime = true;

@@ -10,6 +10,7 @@ struct Options {
     bool headless = false;
     bool realtime = false;
     bool help = false;
+    bool singlePlayer = false;       // write the single-player hand-off and start in the gameplay scene
     bool server = false;             // dedicated server: host side without a window or local player
     std::string listen = "0.0.0.0:7777";  // where a dedicated server listens
     std::string script;

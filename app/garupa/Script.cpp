@@ -8,12 +8,15 @@
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/ui/UiDriver.h"
+#include "engine/ui/Widgets.h"
 
 namespace garupa {
 
 namespace {
 
 enum class Args { None, Key, Name, NameText, Number2, NameNumber, Text, Touch };
+// joystick takes X Y for the floating joystick, or NAME X Y for a named one.
 
 struct ActionSpec {
     std::string_view name;
@@ -24,6 +27,8 @@ constexpr ActionSpec kActions[] = {
     {"key_down", Args::Key},     {"key_up", Args::Key},          {"key_tap", Args::Key},
     {"press", Args::Name},       {"release", Args::Name},        {"click", Args::Name},
     {"type", Args::NameText},    {"axis", Args::NameNumber},     {"joystick", Args::Number2},
+    {"choose", Args::NameNumber}, {"toggle", Args::NameText},    {"slider", Args::NameNumber},
+    {"submit", Args::NameText},
     {"touch", Args::Touch},      {"expect_log", Args::Text},     {"expect_no_log", Args::Text},
     {"screenshot", Args::Text},  {"log", Args::Text},            {"quit", Args::None},
 };
@@ -120,16 +125,18 @@ std::optional<Script> parseScript(std::string_view text, std::string& error) {
                 auto name = token(rest);
                 auto num = token(rest);
                 double v = 0;
-                if (!name || !num || !parseFloat(*num, v)) return fail("axis needs a name and a number");
+                if (!name || !num || !parseFloat(*num, v)) return fail(step.action + " needs a name and a number");
                 step.args = {*name, *num};
                 break;
             }
             case Args::Number2: {
-                auto x = token(rest);
-                auto y = token(rest);
+                std::vector<std::string> parts;
+                while (auto t = token(rest)) parts.push_back(*t);
                 double a = 0, b = 0;
-                if (!x || !y || !parseFloat(*x, a) || !parseFloat(*y, b)) return fail("joystick needs X and Y");
-                step.args = {*x, *y};
+                if (parts.size() == 2) parts.insert(parts.begin(), "Floating Joystick");
+                if (parts.size() != 3 || !parseFloat(parts[1], a) || !parseFloat(parts[2], b))
+                    return fail("joystick needs [NAME] X Y");
+                step.args = parts;
                 break;
             }
             case Args::Touch: {
@@ -183,9 +190,9 @@ void ScriptRunner::runDue(engine::World& world, double now) {
 bool ScriptRunner::run(engine::World& world, const ScriptStep& step, std::string& error) {
     engine::Input& input = world.input();
     const std::string& a = step.action;
-    auto needUi = [&](const auto& hook) {
-        if (!hook) error = "no UI yet";
-        return static_cast<bool>(hook);
+    auto ui = [&](bool ok) {
+        if (!ok) error = "no UI element named \"" + step.args[0] + "\" that takes " + a;
+        return ok;
     };
     if (a == "key_down" || a == "key_up" || a == "key_tap") {
         engine::Key k = *engine::keyFromName(step.args[0]);
@@ -193,13 +200,34 @@ bool ScriptRunner::run(engine::World& world, const ScriptStep& step, std::string
         if (a != "key_down") input.releaseKey(k);
         return true;
     }
-    if (a == "press") return needUi(ui_.press) && ui_.press(world, step.args[0], error);
-    if (a == "release") return needUi(ui_.release) && ui_.release(world, step.args[0], error);
-    if (a == "click") return needUi(ui_.click) && ui_.click(world, step.args[0], error);
-    if (a == "type") return needUi(ui_.type) && ui_.type(world, step.args[0], step.args[1], error);
+    if (a == "press") return ui(engine::ui::press(world, step.args[0]));
+    if (a == "release") return ui(engine::ui::release(world, step.args[0]));
+    if (a == "click") return ui(engine::ui::click(world, step.args[0]));
+    if (a == "type") {
+        // On a dropdown, "type" picks the option with that text.
+        engine::GameObject* go = world.find(step.args[0]);
+        if (auto* d = go ? go->getComponent<engine::ui::Dropdown>() : nullptr) {
+            for (size_t i = 0; i < d->options.size(); ++i)
+                if (d->options[i].text == step.args[1])
+                    return ui(engine::ui::chooseOption(world, step.args[0], static_cast<int>(i)));
+            error = "dropdown " + step.args[0] + " has no option " + step.args[1];
+            return false;
+        }
+        return ui(engine::ui::typeText(world, step.args[0], step.args[1], false));
+    }
+    if (a == "submit") return ui(engine::ui::typeText(world, step.args[0], step.args[1], true));
+    if (a == "choose") return ui(engine::ui::chooseOption(world, step.args[0], std::stoi(step.args[1])));
+    if (a == "slider") return ui(engine::ui::setSlider(world, step.args[0], std::stof(step.args[1])));
+    if (a == "toggle") {
+        const std::string& v = step.args[1];
+        if (v != "on" && v != "off") {
+            error = "toggle takes on or off";
+            return false;
+        }
+        return ui(engine::ui::setToggle(world, step.args[0], v == "on"));
+    }
     if (a == "joystick")
-        return needUi(ui_.joystick) &&
-               ui_.joystick(world, std::stof(step.args[0]), std::stof(step.args[1]), error);
+        return ui(engine::ui::joystick(world, step.args[0], {std::stof(step.args[1]), std::stof(step.args[2])}));
     if (a == "axis") {
         input.setAxis(step.args[0], std::stof(step.args[1]));
         return true;

@@ -28,18 +28,10 @@ struct Script {
 std::optional<Script> parseScript(std::string_view text, std::string& error);
 std::optional<Script> loadScript(const std::string& path, std::string& error);
 
-// What the UI layer provides for the UI actions; each returns false and fills `error` when the
-// element is missing. Unset hooks make those actions fail with "no UI yet".
-struct UiActions {
-    std::function<bool(engine::World&, const std::string& name, std::string& error)> press, release, click;
-    std::function<bool(engine::World&, const std::string& name, const std::string& text, std::string& error)> type;
-    std::function<bool(engine::World&, float x, float y, std::string& error)> joystick;
-};
-
 // Plays a script against one World. Call runDue before each frame with the session time.
 class ScriptRunner {
 public:
-    ScriptRunner(Script script, UiActions ui) : script_(std::move(script)), ui_(std::move(ui)) {}
+    explicit ScriptRunner(Script script) : script_(std::move(script)) {}
 
     void runDue(engine::World& world, double now);
     bool quitRequested() const { return quit_; }
@@ -52,7 +44,6 @@ private:
     bool run(engine::World& world, const ScriptStep& step, std::string& error);
 
     Script script_;
-    UiActions ui_;
     size_t next_ = 0;
     bool quit_ = false;
     std::string failure_;

@@ -9,6 +9,7 @@
 #include "app/garupa/Types.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/ui/EventSystem.h"
 #include "net/EnetTransport.h"
 #include "net/NetworkManager.h"
 #include "services/GameServices.h"
@@ -33,7 +34,7 @@ bool hasDisplay() {
 }
 }  // namespace
 
-int runSession(const Options& o, const UiActions& ui) {
+int runSession(const Options& o) {
     std::optional<Script> script;
     if (!o.script.empty()) {
         std::string error;
@@ -53,6 +54,7 @@ int runSession(const Options& o, const UiActions& ui) {
     engine::parseLogLevel(o.logLevel, level);
     world.log().setMinLevel(level);
     world.device().setAppVersion(kVersion);
+    engine::ui::uiSystem(world);
 
     std::string servicesError;
     if (!services::addGameServices(world, o.services, servicesError)) {
@@ -68,7 +70,10 @@ int runSession(const Options& o, const UiActions& ui) {
         world.log().info("[Garupa] Loaded scene " + s.name + " (build index " + std::to_string(s.buildIndex) + ")");
     });
     bool loaded = false;
-    if (o.scene.empty()) {
+    if (o.singlePlayer) {
+        world.prefs().setInt("Mode", 2);  // the single-player hand-off record
+        loaded = world.scenes().loadSceneNow(3);
+    } else if (o.scene.empty()) {
         loaded = world.scenes().loadSceneNow(0);
     } else if (!o.scene.empty() && std::all_of(o.scene.begin(), o.scene.end(), ::isdigit)) {
         loaded = world.scenes().loadSceneNow(std::stoi(o.scene));
@@ -107,7 +112,7 @@ int runSession(const Options& o, const UiActions& ui) {
         world.log().info("[Garupa] Dedicated server listening on " + o.listen);
     }
 
-    ScriptRunner runner(script ? *script : Script{}, ui);
+    ScriptRunner runner(script ? *script : Script{});
     std::optional<double> limit = o.seconds;
     if (!limit && !o.frames && !o.server) limit = script ? runner.lastStepTime() + 0.5 : 10.0;
 

@@ -8,6 +8,6 @@
 namespace garupa {
 
 // Runs one game session with the given options; returns the process exit code.
-int runSession(const Options& options, const UiActions& ui);
+int runSession(const Options& options);
 
 }  // namespace garupa

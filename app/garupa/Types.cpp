@@ -3,7 +3,9 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/camera/Register.h"
 #include "engine/core/Registry.h"
+#include "engine/ui/UiTypes.h"
 #include "game/Register.h"
+#include "net/Register.h"
 #include "physics/Physics.h"
 
 namespace garupa {
@@ -11,7 +13,9 @@ namespace garupa {
 void registerAllTypes(engine::TypeRegistry& reg) {
     engine::registerMediaTypes(reg);
     engine::anim::registerAnimTypes(reg);
+    engine::registerUiTypes(reg);
     physics::registerTypes(reg);
+    net::registerTypes(reg);
     game::registerGameTypes(reg);
 }
 

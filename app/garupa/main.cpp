@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
         std::cout << garupa::usageText();
         return 0;
     }
-    return garupa::runSession(parsed.options, garupa::UiActions{});
+    return garupa::runSession(parsed.options);
 }

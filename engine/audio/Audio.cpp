@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -183,6 +185,34 @@ std::vector<std::string> AudioSystem::clipNames() const {
     return out;
 }
 
+int AudioSystem::loadClips(const std::filesystem::path& dir, Log* log) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return 0;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".wav") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    constexpr std::uintmax_t kMaxBytes = 64u << 20;
+    int added = 0;
+    for (const auto& path : files) {
+        const std::string name = path.stem().string();
+        std::optional<AudioClip> clip;
+        if (std::filesystem::file_size(path, ec) <= kMaxBytes && !ec) {
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            clip = decodeWav(name, bytes);
+        }
+        if (!clip) {
+            if (log) log->warning("[Audio] Could not read clip " + path.filename().string());
+            continue;
+        }
+        addClip(std::make_shared<const AudioClip>(std::move(*clip)));
+        ++added;
+    }
+    return added;
+}
+
 AudioListener* AudioSystem::listener(const World& world) {
     for (AudioListener* l : world.findObjectsOfType<AudioListener>(false))
         if (l->enabled()) return l;
@@ -198,6 +228,7 @@ AudioSystem& installAudio(World& world) {
     s.addClip(clips::skid("skid"));
     s.addClip(clips::siren("siren", 650.0f, 900.0f, 1.0f, 2.0f));
     s.addClip(clips::tone("beep", 880.0f, 0.15f));
+    if (!world.contentDir().empty()) s.loadClips(world.contentDir() / "audio", &world.log());
     return s;
 }
 

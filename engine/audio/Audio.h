@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     void addClip(ClipPtr clip);
     ClipPtr findClip(std::string_view name) const;
     std::vector<std::string> clipNames() const;
+    // Adds every "<name>.wav" in dir (not below it) as clip <name>, replacing built-in clips of the
+    // same name; files that fail to decode are skipped with a warning in *log. The count added.
+    int loadClips(const std::filesystem::path& dir, Log* log = nullptr);
 
     // The enabled listener on an active object (the first in scene order); null when none.
     static AudioListener* listener(const World& world);
@@ -66,7 +70,8 @@ private:
 };
 
 // Adds the world's AudioSystem when missing, with the built-in generated clips ("engine_idle",
-// "engine_high", "shot", "skid", "siren", "beep"). Call while setting a world up, not mid-frame.
+// "engine_high", "shot", "skid", "siren", "beep") and then the WAV files of the content
+// directory's "audio" folder. Call while setting a world up, not mid-frame.
 AudioSystem& installAudio(World& world);
 
 // The single ear of the world.

@@ -57,11 +57,20 @@ VirtualCamera* FreeLookCamera::rig(int index) const {
     return rigs_[index].get();
 }
 
+Orbit FreeLookCamera::orbit(int index) const {
+    index = std::clamp(index, 0, 2);
+    const size_t i = static_cast<size_t>(index);
+    Orbit o = i < orbits.size() ? orbits[i] : defaultOrbits()[i];
+    if (!std::isfinite(o.height)) o.height = 0.0f;
+    if (!std::isfinite(o.radius)) o.radius = 0.0f;
+    return o;
+}
+
 Orbit FreeLookCamera::orbitAt(float y) const {
     y = std::clamp(y, 0.0f, 1.0f);
-    const Orbit& top = orbits[0];
-    const Orbit& mid = orbits[1];
-    const Orbit& bottom = orbits[2];
+    const Orbit top = orbit(0);
+    const Orbit mid = orbit(1);
+    const Orbit bottom = orbit(2);
     if (y >= 0.5f) {
         const float k = (y - 0.5f) * 2.0f;
         return {mid.height + (top.height - mid.height) * k, mid.radius + (top.radius - mid.radius) * k};

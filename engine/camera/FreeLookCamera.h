@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/camera/VirtualCamera.h"
 
@@ -40,7 +41,9 @@ struct Orbit {
 // binding mode. Rigs are hidden children created in awake (reused when already present).
 class FreeLookCamera : public VirtualCameraBase {
 public:
-    Orbit orbits[3] = {{4.5f, 1.75f}, {2.5f, 3.0f}, {0.4f, 1.3f}};
+    // Top, middle and bottom rings (designer field "orbits"). Missing rings read as the defaults
+    // below; entries past the third are ignored.
+    std::vector<Orbit> orbits = defaultOrbits();
     AxisState xAxis{.value = 0.0f, .maxSpeed = 300.0f, .inputAxisName = "Mouse X"};
     AxisState yAxis{.value = 0.5f,
                     .maxSpeed = 2.0f,
@@ -60,6 +63,9 @@ public:
     VirtualCamera* rig(int index) const;
     // Orbit at yAxis value y (height, radius), interpolated between the rings.
     Orbit orbitAt(float y) const;
+    // Ring i (0 top, 1 middle, 2 bottom), the default when the list is short.
+    Orbit orbit(int index) const;
+    static std::vector<Orbit> defaultOrbits() { return {{4.5f, 1.75f}, {2.5f, 3.0f}, {0.4f, 1.3f}}; }
 
 private:
     void recenter(AxisState& axis, const AxisRecentering& r, float centre, float& idle, float& startValue,

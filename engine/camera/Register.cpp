@@ -6,6 +6,7 @@
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Registry.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/Render.h"
 #include "engine/spline/Spline.h"
@@ -49,6 +50,9 @@ void registerCameraRigTypes(TypeRegistry& reg) {
         .field("enabled", &AxisRecentering::enabled)
         .field("waitTime", &AxisRecentering::waitTime)
         .field("recenteringTime", &AxisRecentering::recenteringTime);
+    reg.record<Orbit>("Orbit")
+        .field("height", &Orbit::height, {.unit = "m"})
+        .field("radius", &Orbit::radius, {.unit = "m"});
     reg.record<BlendDefinition>("BlendDefinition")
         .field("style", &BlendDefinition::style)
         .field("time", &BlendDefinition::time);
@@ -66,6 +70,7 @@ void registerCameraRigTypes(TypeRegistry& reg) {
         .field("aimAtLookAt", &VirtualCamera::aimAtLookAt);
     reg.add<FreeLookCamera>("FreeLookCamera", "Engine.FreeLookCamera")
         .base<VirtualCameraBase>()
+        .field("orbits", &FreeLookCamera::orbits)
         .field("xAxis", &FreeLookCamera::xAxis)
         .field("yAxis", &FreeLookCamera::yAxis)
         .field("headingRecentering", &FreeLookCamera::headingRecentering)
@@ -152,7 +157,37 @@ void registerMediaTypes(TypeRegistry& reg) {
         .field("useLightProbes", &Renderer::useLightProbes);
     reg.add<MeshRenderer>("MeshRenderer", "Engine.MeshRenderer").base<Renderer>();
     reg.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Engine.SkinnedMeshRenderer").base<Renderer>();
-    reg.add<SplineContainer>("SplineContainer", "Engine.SplineContainer");
+    reg.record<NavBuildSettings>("NavBuildSettings")
+        .field("cellSize", &NavBuildSettings::cellSize, {.unit = "m"})
+        .field("cellHeight", &NavBuildSettings::cellHeight, {.unit = "m"})
+        .field("agentHeight", &NavBuildSettings::agentHeight, {.unit = "m"})
+        .field("agentRadius", &NavBuildSettings::agentRadius, {.unit = "m"})
+        .field("agentMaxClimb", &NavBuildSettings::agentMaxClimb, {.unit = "m"})
+        .field("agentMaxSlope", &NavBuildSettings::agentMaxSlope, {.unit = "deg"})
+        .field("minRegionArea", &NavBuildSettings::minRegionArea)
+        .field("mergeRegionArea", &NavBuildSettings::mergeRegionArea)
+        .field("maxEdgeLength", &NavBuildSettings::maxEdgeLength, {.unit = "m"})
+        .field("maxSimplificationError", &NavBuildSettings::maxSimplificationError)
+        .field("detailSampleDistance", &NavBuildSettings::detailSampleDistance)
+        .field("detailSampleMaxError", &NavBuildSettings::detailSampleMaxError);
+    reg.add<NavMeshSurface>("NavMeshSurface", "Engine.NavMeshSurface")
+        .field("vertices", &NavMeshSurface::vertices)
+        .field("indices", &NavMeshSurface::indices)
+        .field("settings", &NavMeshSurface::settings);
+    reg.enumeration<TangentMode>("TangentMode", {{"AutoSmooth", TangentMode::AutoSmooth},
+                                                 {"Linear", TangentMode::Linear},
+                                                 {"Broken", TangentMode::Broken}});
+    reg.record<SplineKnotData>("SplineKnot")
+        .field("position", &SplineKnotData::position)
+        .field("tangentIn", &SplineKnotData::tangentIn)
+        .field("tangentOut", &SplineKnotData::tangentOut)
+        .field("rotation", &SplineKnotData::rotation)
+        .field("mode", &SplineKnotData::mode);
+    reg.record<SplineData>("SplineData")
+        .field("knots", &SplineData::knots)
+        .field("closed", &SplineData::closed);
+    reg.add<SplineContainer>("SplineContainer", "Engine.SplineContainer")
+        .property("splines", &SplineContainer::splineData, &SplineContainer::setSplineData);
 }
 
 }  // namespace engine

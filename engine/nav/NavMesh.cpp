@@ -320,4 +320,25 @@ bool NavMesh::fromJson(const nlohmann::json& j, std::string* error) {
     return build(g, s, error);
 }
 
+NavMeshSystem& NavMeshSystem::of(World& world) {
+    if (NavMeshSystem* s = world.system<NavMeshSystem>()) return *s;
+    return world.addSystem<NavMeshSystem>();
+}
+
+void NavMeshSurface::awake() {
+    if (vertices.empty() && indices.empty()) return;
+    std::string why;
+    if (!bake(&why)) world().log().warning("[NavMesh] Bake of " + gameObject().name() + " failed: " + why);
+}
+
+bool NavMeshSurface::bake(std::string* error) {
+    return NavMeshSystem::of(world()).mesh.build(geometry(), settings, error);
+}
+
+bool NavMeshSurface::setGeometry(const NavGeometry& geometry, std::string* error) {
+    vertices = geometry.vertices;
+    indices = geometry.indices;
+    return bake(error);
+}
+
 }  // namespace engine

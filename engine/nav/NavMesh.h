@@ -87,10 +87,33 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The world's navigation mesh (one per world). Add with world.addSystem<NavMeshSystem>().
+// The world's navigation mesh (one per world). Add with world.addSystem<NavMeshSystem>() or
+// NavMeshSystem::of(world).
 class NavMeshSystem : public WorldSystem {
 public:
     NavMesh mesh;
+
+    // The world's system, added when missing (not mid-frame from a system's own callback).
+    static NavMeshSystem& of(World& world);
+};
+
+// A scene's baked navigation mesh as data: the source triangles and the bake settings (designer
+// fields "vertices", "indices", "settings"). The mesh is baked into the world's NavMeshSystem.
+//
+// Lifecycle: awake bakes when there are triangles (a warning names the object when the bake
+// fails); the world's mesh stays after the component is destroyed, until the next bake.
+class NavMeshSurface : public Component {
+public:
+    std::vector<Vec3> vertices;
+    std::vector<uint32_t> indices;
+    NavBuildSettings settings;
+
+    void awake() override;
+    // Bakes the stored triangles into the world's mesh; false with a reason in *error.
+    bool bake(std::string* error = nullptr);
+    // Stores geometry (as the scene's data) and bakes it.
+    bool setGeometry(const NavGeometry& geometry, std::string* error = nullptr);
+    NavGeometry geometry() const { return {vertices, indices}; }
 };
 
 }  // namespace engine

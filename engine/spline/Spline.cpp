@@ -302,6 +302,50 @@ Spline& SplineContainer::spline() {
     return splines.front();
 }
 
+std::vector<SplineData> SplineContainer::splineData() const {
+    std::vector<SplineData> out;
+    out.reserve(splines.size());
+    for (const Spline& s : splines) {
+        SplineData d{.closed = s.closed()};
+        d.knots.reserve(s.count());
+        for (size_t i = 0; i < s.count(); ++i) {
+            const BezierKnot& k = s.knot(i);
+            d.knots.push_back({.position = k.position,
+                               .tangentIn = k.tangentIn,
+                               .tangentOut = k.tangentOut,
+                               .rotation = k.rotation,
+                               .mode = s.tangentMode(i)});
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+void SplineContainer::setSplineData(std::vector<SplineData> data) {
+    auto finite = [](const SplineKnotData& k) {
+        const float v[] = {k.position.x,  k.position.y,   k.position.z,   k.tangentIn.x,  k.tangentIn.y,
+                           k.tangentIn.z, k.tangentOut.x, k.tangentOut.y, k.tangentOut.z, k.rotation.x,
+                           k.rotation.y,  k.rotation.z,   k.rotation.w};
+        return std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); });
+    };
+    splines.resize(data.size());
+    for (size_t i = 0; i < data.size(); ++i) {
+        Spline& s = splines[i];
+        s.clear();
+        s.setClosed(data[i].closed);
+        for (const SplineKnotData& k : data[i].knots) {
+            if (!finite(k)) continue;
+            const float len = glm::length(glm::vec4(k.rotation.x, k.rotation.y, k.rotation.z, k.rotation.w));
+            const Quat rotation = len > 1e-6f ? k.rotation / len : quat::identity();
+            s.add(BezierKnot{.position = k.position,
+                             .tangentIn = k.tangentIn,
+                             .tangentOut = k.tangentOut,
+                             .rotation = rotation},
+                  k.mode);
+        }
+    }
+}
+
 bool SplineContainer::evaluate(float t, Vec3& position, Vec3& tangent, Vec3& up) const {
     return evaluate(0, t, position, tangent, up);
 }

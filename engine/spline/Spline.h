@@ -91,6 +91,22 @@ private:
     mutable bool dirty_ = true;
 };
 
+// Scene data of one knot: tangents are used as stored only in Broken mode (auto-smooth and
+// linear ones are recomputed from the positions).
+struct SplineKnotData {
+    Vec3 position{0.0f};
+    Vec3 tangentIn{0.0f};
+    Vec3 tangentOut{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    TangentMode mode = TangentMode::AutoSmooth;
+};
+
+// Scene data of one spline: {"closed": bool, "knots": [{"position": [x, y, z], ...}, ...]}.
+struct SplineData {
+    std::vector<SplineKnotData> knots;
+    bool closed = false;
+};
+
 // Holds splines on an object; the first is the one most callers use. World-space evaluation goes
 // through the object's transform.
 class SplineContainer : public Component {
@@ -98,6 +114,10 @@ public:
     std::vector<Spline> splines{1};
 
     Spline& spline();  // the first (created when the list is empty)
+    // The splines as scene data (designer field "splines"). Setting replaces every spline;
+    // knots with non-finite values are dropped.
+    std::vector<SplineData> splineData() const;
+    void setSplineData(std::vector<SplineData> data);
     bool evaluate(float t, Vec3& position, Vec3& tangent, Vec3& up) const;  // world space, first spline
     bool evaluate(size_t splineIndex, float t, Vec3& position, Vec3& tangent, Vec3& up) const;
     Vec3 evaluatePosition(float t) const;

@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include "engine/core/Camera.h"
+
 #include <algorithm>
 
 #include "engine/input/InputSystem.h"
@@ -34,16 +36,29 @@ std::optional<Ray> screenPointToRay(World& world, glm::vec2 screenPoint) {
     return cam->screenPointToRay(screenPoint);
 }
 
+namespace {
+std::optional<CameraView> viewOf(const Camera* cam) {
+    if (!cam) return std::nullopt;
+    const Device& d = cam->world().device();
+    return CameraView{cam->worldToCameraMatrix(), cam->projectionMatrix(),
+                      glm::vec2(static_cast<float>(d.screenWidth()), static_cast<float>(d.screenHeight()))};
+}
+}  // namespace
+
 std::optional<CameraView> UiSystem::mainCamera() const {
     if (cameraProvider_)
         if (auto v = cameraProvider_(nullptr)) return v;
-    return mainCamera_;
+    if (mainCamera_) return mainCamera_;
+    return world_ ? viewOf(Camera::main(*world_)) : std::nullopt;
 }
 
 std::optional<CameraView> UiSystem::cameraFor(const Canvas& canvas) const {
     if (canvas.renderMode != RenderMode::WorldSpace) return std::nullopt;
-    if (GameObject* cam = canvas.worldCamera.get(); cam && cameraProvider_)
-        if (auto v = cameraProvider_(cam)) return v;
+    if (GameObject* cam = canvas.worldCamera.get()) {
+        if (cameraProvider_)
+            if (auto v = cameraProvider_(cam)) return v;
+        if (auto v = viewOf(cam->getComponent<Camera>())) return v;
+    }
     return mainCamera();
 }
 

@@ -224,7 +224,7 @@ void appendFixed(std::string& out, const Num& n, int decimals, bool grouped, int
     }
 }
 
-// Returns false when the spec is not a standard one; `bad` is set when it is standard but
+// Returns false when the format specifier is not a standard one; `bad` is set when it is standard but
 // does not apply.
 bool appendStandard(std::string& out, const Num& n, std::string_view spec, const NumberFormat& nf,
                     bool& bad) {

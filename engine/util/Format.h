@@ -13,7 +13,7 @@
 //   custom    '0' digit or zero, '#' digit if significant, '.' decimal point, ',' grouping
 //             (between digit placeholders) or divide by 1000 (right before the point / end),
 //             '%' percent, ';' sections (positive;negative;zero), '\x' and "..."/'...' literals.
-// Strings, bools ("True"/"False") and chars ignore the spec.
+// Strings, bools ("True"/"False") and chars ignore the format specifier.
 //
 // Rounding: fixed-point output is rounded to nearest from the exact binary value, ties to
 // even (std::to_chars), so 0.125 -> "0.12" and 2.5 -> "2" with F0. The sign is printed only
@@ -118,7 +118,7 @@ public:
 
     Kind kind() const { return kind_; }
 
-    // Appends the value formatted with spec ("" = default). False when the spec does not
+    // Appends the value formatted with spec ("" = default). False when the format specifier does not
     // apply to the value (the output then holds nothing for it).
     bool appendTo(std::string& out, std::string_view spec, const NumberFormat& nf) const;
 
@@ -163,7 +163,7 @@ std::string format(std::string_view fmt, const Args&... args) {
 }
 
 // One value with a spec, as value.ToString(spec) would give: formatValue(150, "0.00") -> "150.00".
-// A spec that does not apply renders as "{?}" followed by the spec.
+// A spec that does not apply renders as "{?}" followed by the format specifier.
 std::string formatValue(const FormatArg& value, std::string_view spec = {},
                         const NumberFormat& nf = NumberFormat::invariant());
 

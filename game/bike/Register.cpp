@@ -10,6 +10,7 @@
 #include "game/bike/BikeParts.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
+#include "net/Register.h"
 #include "physics/Components.h"
 
 namespace game::bike {
@@ -105,6 +106,7 @@ void registerControllerTypes(engine::TypeRegistry& reg) {
 
     using C = MototrixControllerPro;
     reg.add<C>("MototrixControllerPro", "Rodaflex_Pro.MototrixControllerPro")
+        .base<net::NetworkBehaviour>()
         .priority(engine::ExecOrder::Controller)
         .networkName("MototrixControllerPro")
         .field("bikeInput", &C::bikeInput)
@@ -148,6 +150,7 @@ void registerInputTypes(engine::TypeRegistry& reg) {
         .method("OnPointerUp", &UiButton_RFT_Pro::OnPointerUp);
     using P = BikeInputProvider;
     reg.add<P>("BikeInputProvider", "Rodaflex_Pro.BikeInputProvider")
+        .base<net::NetworkBehaviour>()
         .priority(engine::ExecOrder::InputProvider)
         .networkName("BikeInputProvider")
         .field("mototrixControllerPro", &P::mototrixControllerPro)
@@ -192,8 +195,7 @@ void registerInputTypes(engine::TypeRegistry& reg) {
 }
 
 void registerTypes(engine::TypeRegistry& reg) {
-    // The network object is the root of every networked template; registered once per registry.
-    if (!reg.find("NetworkObject")) reg.add<net::NetworkObject>("NetworkObject", "Net.NetworkObject");
+    net::registerTypes(reg);
     registerControllerTypes(reg);
     registerInputTypes(reg);
     reg.add<CameraController>("CameraController", "Rodaflex_Pro.CameraController");

@@ -134,6 +134,7 @@ struct PhysicsWorld::Impl {
     std::vector<JointRec> joints;
     std::vector<uint32_t> freeJoints;
     MaterialDesc defaultMaterial;
+    float bulletDt = 0.0f;  // the last internal step of Bullet
     std::array<uint32_t, kLayerCount> layerMatrix;
 
     std::map<uint64_t, PairRec> contacts;  // key: lower collider index << 32 | higher
@@ -175,6 +176,7 @@ struct PhysicsWorld::Impl {
 
     // Events.
     void preStep(float dt);
+    void clampFastMotion();
     void collectEvents();
     void dropPairsOf(ColliderHandle c);
     void dropPair(ColliderHandle a, ColliderHandle b);

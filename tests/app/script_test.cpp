@@ -54,7 +54,7 @@ TEST(ScriptRun, KeysReachInputAndExpectationsReportTheFirstFailure) {
     auto s = garupa::parseScript("0 key_tap Space\n0 log hello\n0.1 expect_log hello\n0.2 expect_log absent\n"
                                  "0.3 expect_log hello\n0.4 press Accelerate\n", error);
     ASSERT_TRUE(s);
-    garupa::ScriptRunner runner(*s, {});
+    garupa::ScriptRunner runner(*s);
     runner.runDue(world, 0.0);
     world.step();
     EXPECT_TRUE(world.input().getKeyDown(engine::Key::Space));
@@ -65,13 +65,13 @@ TEST(ScriptRun, KeysReachInputAndExpectationsReportTheFirstFailure) {
     EXPECT_EQ(runner.failure(), "line 4 (expect_log): expected the log to contain \"absent\"");
 }
 
-TEST(ScriptRun, UiActionsWithoutAUiLayerFailClearly) {
+TEST(ScriptRun, UiActionsOnMissingElementsFailNamingThem) {
     engine::World world({.echoLog = false});
     std::string error;
     auto s = garupa::parseScript("0 click Play\n", error);
-    garupa::ScriptRunner runner(*s, {});
+    garupa::ScriptRunner runner(*s);
     runner.runDue(world, 0.0);
-    EXPECT_EQ(runner.failure(), "line 1 (click): no UI yet");
+    EXPECT_EQ(runner.failure(), "line 1 (click): no UI element named \"Play\" that takes click");
 }
 
 TEST(Options, ParsesAndRejects) {

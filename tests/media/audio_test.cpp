@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/camera/Register.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -132,4 +135,46 @@ TEST(AudioClips, WavRoundTripAndFaultyBuffers) {
     EXPECT_FALSE(decodeWav("e", {}));
     // Deterministic for a seed.
     EXPECT_EQ(clips::shot("a", 0.1f, 7)->samples, clips::shot("b", 0.1f, 7)->samples);
+}
+
+TEST(AudioClips, ContentWavFilesJoinTheLibrary) {
+    namespace fs = std::filesystem;
+    const fs::path content = fs::path(GARUPA_BINARY_DIR) / "test_media_audio_content";
+    fs::remove_all(content);
+    fs::create_directories(content / "audio" / "nested");
+    auto write = [](const fs::path& p, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(content / "audio" / "horn.wav", encodeWav(*clips::tone("x", 300.0f, 0.5f, 8000)));
+    write(content / "audio" / "shot.wav", encodeWav(*clips::tone("x", 300.0f, 2.0f, 8000)));  // replaces
+    std::vector<uint8_t> cut = encodeWav(*clips::tone("x", 300.0f, 0.5f, 8000));
+    cut.resize(cut.size() / 2);  // data chunk longer than the file
+    write(content / "audio" / "broken.wav", cut);
+    write(content / "audio" / "nested" / "deep.wav", encodeWav(*clips::tone("x", 300.0f, 0.5f, 8000)));
+    write(content / "audio" / "notes.txt", {'h', 'i'});
+
+    TypeRegistry reg;
+    registerMediaTypes(reg);
+    World w(WorldDesc{.registry = &reg, .contentDir = content, .echoLog = false});
+    AudioSystem& audio = installAudio(w);
+    ASSERT_NE(audio.findClip("horn"), nullptr);
+    EXPECT_EQ(audio.findClip("horn")->name, "horn");
+    EXPECT_NEAR(audio.findClip("horn")->length(), 0.5f, 1e-3f);
+    EXPECT_NEAR(audio.findClip("shot")->length(), 2.0f, 1e-3f);
+    EXPECT_EQ(audio.findClip("broken"), nullptr);
+    EXPECT_EQ(audio.findClip("deep"), nullptr);
+    EXPECT_EQ(audio.findClip("notes"), nullptr);
+    EXPECT_NE(audio.findClip("siren"), nullptr);  // built-ins stay
+    bool warned = false;
+    for (const LogLine& l : w.log().lines())
+        warned |= l.level == LogLevel::Warning && l.text.find("broken.wav") != std::string::npos;
+    EXPECT_TRUE(warned);
+
+    // Scene content can name the shipped clip.
+    auto& go = w.createObject("Car");
+    auto& src = go.addComponent<AudioSource>();
+    src.setClip(std::string("horn"));
+    EXPECT_TRUE(src.hasClip());
+    fs::remove_all(content);
 }

@@ -269,3 +269,42 @@ TEST_F(PhysicsScene, WheelColliderStandsOnItsSuspensionAndRollsUnderTorque) {
     EXPECT_LT(std::abs(rb->velocity().z), 0.05f);
     EXPECT_NEAR(car.root->transform().position().y, restHeight, 0.02f);
 }
+
+// A 2 x 2 m mesh quad at height 1 (local), scaled by its transform: bodies and rays meet the
+// scaled surface; a mirroring scale keeps the top face up; a later scale change reaches Bullet.
+TEST(PhysicsMeshScale, MeshColliderHonoursTheLossyScale) {
+    struct Case {
+        glm::vec3 scale;
+        bool parentScaled;  // the scale comes from a parent
+        float surfaceY;
+    };
+    for (const Case& c : {Case{{10, 1, 10}, false, 1.0f}, Case{{10, 2, 10}, false, 2.0f},
+                          Case{{-10, 1, 10}, false, 1.0f}, Case{{10, 0.5f, 10}, true, 0.5f}}) {
+        engine::World world{engine::WorldDesc{.echoLog = false}};
+        engine::GameObject& ground = world.createObject("Ground");
+        engine::GameObject* meshObject = &ground;
+        if (c.parentScaled) {
+            meshObject = &world.createObject("Mesh");
+            meshObject->transform().setParent(&ground.transform(), false);
+        }
+        ground.transform().setLocalScale(c.scale);
+        auto& mc = meshObject->addComponent<MeshCollider>();
+        mc.setMesh({.vertices = {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, .indices = {0, 2, 1, 0, 3, 2}});
+        engine::GameObject& box = world.createObject("Box");
+        box.transform().setPosition({6, 4, 6});  // outside the unscaled quad
+        box.addComponent<Rigidbody>();
+        box.addComponent<BoxCollider>();
+        for (int i = 0; i < 100; ++i) world.step(0.02f);
+        EXPECT_NEAR(box.transform().position().y, c.surfaceY + 0.5f, 0.03f) << c.scale.x << " " << c.scale.y;
+        Hit hit;
+        ASSERT_TRUE(raycast(world, {-8, 10, 3}, {0, -1, 0}, &hit)) << c.scale.x;
+        EXPECT_NEAR(hit.point.y, c.surfaceY, 1e-3f);
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+        EXPECT_EQ(hit.collider, &mc);
+
+        // Shrunk at run time: the box is no longer over the mesh and falls.
+        ground.transform().setLocalScale({2, c.scale.y, 2});
+        for (int i = 0; i < 50; ++i) world.step(0.02f);
+        EXPECT_LT(box.transform().position().y, c.surfaceY - 1.0f) << c.scale.x;
+    }
+}

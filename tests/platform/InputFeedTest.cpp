@@ -93,10 +93,12 @@ TEST_F(Feed, MouseUsesABottomLeftOriginAndIgnoresTouchEmulation) {
     move.motion.x = 100;
     move.motion.y = 50;
     send(move);
+    frame();  // positions apply at the start of the frame
     EXPECT_EQ(input.mousePosition(), glm::vec2(100, 550));
     move.motion.which = SDL_TOUCH_MOUSEID;
     move.motion.x = 700;
     send(move);
+    frame();
     EXPECT_EQ(input.mousePosition(), glm::vec2(100, 550));
 
     SDL_Event down{};
@@ -124,6 +126,7 @@ TEST_F(Feed, MouseUsesABottomLeftOriginAndIgnoresTouchEmulation) {
     EXPECT_TRUE(result.resized);
     move.motion.which = 0;
     send(move);
+    frame();
     EXPECT_EQ(input.mousePosition().y, 250.0f);
 }
 

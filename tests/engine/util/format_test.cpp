@@ -17,7 +17,7 @@ struct Labelled {
 
 }  // namespace
 
-// Spec-sensitive types get the spec; toString() types ignore it.
+// Spec-sensitive types get the format specifier; toString() types ignore it.
 struct Meters {
     double v;
 };

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace net {
+
+// The networking components scenes and templates name: NetworkObject, NetworkBehaviour.
+void registerTypes(engine::TypeRegistry& reg);
+
+}  // namespace net

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/ui/Graphic.h"
+#include "game/Register.h"
+#include "game/menu/Boot.h"
+#include "game/menu/GameNetwork.h"
+#include "game/menu/NetworkGameStart.h"
+#include "game/menu/ServerPanel.h"
+#include "physics/Physics.h"
+#include "services/GameServices.h"
+#include "services/LocalService.h"
+
+using namespace game::menu;
+
+namespace {
+
+// Worlds on one in-process service, stepped together.
+class Flow : public ::testing::Test {
+protected:
+    Flow() {
+        physics::registerTypes(reg);
+        game::registerGameTypes(reg);
+    }
+    engine::World& peer(bool withServices = true) {
+        worlds.push_back(std::make_unique<engine::World>(
+            engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .seed = worlds.size() + 1,
+                              .name = "peer" + std::to_string(worlds.size()), .echoLog = false}));
+        engine::World& w = *worlds.back();
+        if (withServices) services::addEmbeddedServices(w, {.service = service});
+        return w;
+    }
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i)
+            for (auto& w : worlds) w->step();
+    }
+    services::GameServices& servicesOf(engine::World& w) { return *w.system<services::GameServices>(); }
+    // Runs the future's call to completion by stepping every world.
+    template <class T>
+    T await(engine::World& w, engine::Future<T> f) {
+        std::optional<T> out;
+        w.runTask([](engine::Future<T> f, std::optional<T>& out) -> engine::Task<void> { out = co_await f; }(f, out));
+        for (int i = 0; i < 600 && !out; ++i) step();
+        EXPECT_TRUE(out.has_value());
+        return out ? *out : T{};
+    }
+    void signIn(engine::World& w) {
+        await(w, servicesOf(w).initialize());
+        await(w, servicesOf(w).signInAnonymously());
+    }
+    GameplayNetworkManager& gameplay(engine::World& w, bool withNetwork) {
+        auto& go = w.createObject("Network");
+        if (withNetwork) {
+            go.addComponent<NetworkTransport>();
+            go.addComponent<NetworkManagerComponent>();
+        }
+        return go.addComponent<GameplayNetworkManager>();
+    }
+    std::vector<services::Lobby> listed(engine::World& w) {
+        return await(w, servicesOf(w).queryLobbies({})).results;
+    }
+
+    engine::TypeRegistry reg;
+    std::shared_ptr<services::LocalService> service = std::make_shared<services::LocalService>();
+    std::vector<std::unique_ptr<engine::World>> worlds;
+};
+
+}  // namespace
+
+TEST_F(Flow, BootLoadsTheMenusOnTheHundredAndFiftiethCall) {
+    engine::World& w = peer();
+    ASSERT_TRUE(w.scenes().loadSceneNow(0));
+    auto* loading = w.findFirstObjectOfType<Loading>();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(verifiedState(w).version, "1.0.0");
+    int callsAtLoad = -1;
+    for (int i = 0; i < 400 && w.scenes().activeScene().buildIndex == 0; ++i) {
+        if (auto* l = w.findFirstObjectOfType<Loading>()) callsAtLoad = l->calls();
+        w.step();
+    }
+    EXPECT_EQ(w.scenes().activeScene().buildIndex, 1);
+    EXPECT_EQ(callsAtLoad, 150);
+}
+
+TEST_F(Flow, SinglePlayerUsesNoServiceAndInvalidModeStartsNothing) {
+    engine::World& solo = peer(false);  // no services at all: any call would fail
+    solo.prefs().setInt("Mode", 2);
+    gameplay(solo, true);
+    step(3);
+    EXPECT_TRUE(solo.log().contains("Single Player mode started successfully"));
+    EXPECT_TRUE(solo.system<net::NetworkManager>()->session().isHost());
+
+    engine::World& none = peer();
+    gameplay(none, true);
+    step(60);
+    EXPECT_TRUE(none.log().contains("Invalid network mode!", engine::LogLevel::Error));
+    EXPECT_TRUE(servicesOf(none).isSignedIn());
+    EXPECT_EQ(none.system<net::NetworkManager>()->session().role(), net::NetworkRole::None);
+}
+
+TEST_F(Flow, FailedHostStartDeletesItsLobby) {
+    engine::World& host = peer();
+    host.prefs().setInt("Mode", 0);
+    host.prefs().setString("LobbyName", "Sala");
+    host.prefs().setInt("IsPrivate", 2);  // only 1 is private
+    auto& gm = gameplay(host, false);     // no network manager: the start fails after the lobby exists
+    step(120);
+    EXPECT_TRUE(host.log().contains("HostLobby failed: NetworkManager not found", engine::LogLevel::Error));
+    EXPECT_FALSE(host.log().contains("Started as Host"));
+    EXPECT_FALSE(gm._lobby.has_value());
+    EXPECT_TRUE(listed(host).empty());
+}
+
+TEST_F(Flow, HostPublicLobbyAndClientJoinsByLowerCaseCode) {
+    engine::World& host = peer();
+    host.prefs().setInt("Mode", 0);
+    host.prefs().setString("LobbyName", "Sala");
+    host.prefs().setInt("IsPrivate", 2);
+    auto& hostGm = gameplay(host, true);
+    for (int i = 0; i < 300 && !host.log().contains("Started as Host"); ++i) step();
+    ASSERT_TRUE(hostGm._lobby.has_value());
+    EXPECT_FALSE(hostGm._lobby->isPrivate);
+    EXPECT_EQ(listed(host).size(), 1u);
+
+    engine::World& client = peer();
+    std::string lower = hostGm._lobby->lobbyCode;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    client.prefs().setInt("Mode", 1);
+    client.prefs().setString("ID", lower);
+    gameplay(client, true);
+    for (int i = 0; i < 600 && !host.log().contains("Player object spawned for client 1"); ++i) step();
+    EXPECT_TRUE(client.log().contains("Joining by lobby code: " + lower));
+    EXPECT_TRUE(client.log().contains("Started as Client. Joined Lobby: Sala"));
+    EXPECT_TRUE(host.log().contains("Player object spawned for client 1"));
+}
+
+TEST_F(Flow, JoinOfALobbyWithoutJoinCodeLeavesIt) {
+    engine::World& other = peer();
+    signIn(other);
+    services::Lobby lobby = await(other, servicesOf(other).createLobby("Vazia", 4));
+
+    engine::World& client = peer();
+    client.prefs().setInt("Mode", 3);
+    client.prefs().setString("ID", lobby.id);  // not a code: joined by id
+    auto& gm = gameplay(client, true);
+    step(200);
+    EXPECT_TRUE(client.log().contains("Joining by lobby ID: " + lobby.id));
+    EXPECT_TRUE(client.log().contains("JoinLobby failed: ", engine::LogLevel::Error));
+    EXPECT_FALSE(gm._lobby.has_value());
+    EXPECT_EQ(await(other, servicesOf(other).getLobby(lobby.id)).players.size(), 1u);
+}
+
+TEST_F(Flow, RowShowsOtherPeersTextAsPlainText) {
+    engine::World& w = peer();
+    verifiedState(w).version = "1.0.0";
+    engine::GameObject* row = w.instantiate("LobbyRow");
+    ASSERT_NE(row, nullptr);
+    auto* panel = row->getComponent<ServerPanelManager>();
+    services::Lobby l;
+    l.id = "x";
+    l.name = "<color=#ff0000>Sala</color>";
+    l.maxPlayers = 4;
+    l.players.resize(3);
+    l.data["VERSION"] = {.value = "1.1.0"};
+    panel->lobby = l;
+    w.step();
+    auto* name = panel->ServerName->getComponent<engine::ui::Text>();
+    EXPECT_FALSE(name->richText);
+    EXPECT_EQ(name->displayText(), l.name);
+    EXPECT_EQ(panel->PlayerCount->getComponent<engine::ui::Text>()->text, "3/4");
+    EXPECT_EQ(row->getComponent<engine::ui::Image>()->color.g, 0.0f);  // red: other version
+    EXPECT_EQ(w.prefs().getInt("message", 0), 1);                      // the lobby is newer
+}

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <functional>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/math/Quaternion.h"
+#include "game/menu/AdvancedNetworkTransform.h"
+#include "game/menu/MenuNetTypes.h"
+#include "net/LoopbackTransport.h"
+#include "net/NetworkManager.h"
+
+namespace {
+
+using namespace game;
+using net::NetworkManager;
+using net::NetworkObject;
+
+constexpr float kDt = 1.0f / 60.0f;
+
+using Configure = std::function<void(AdvancedNetworkTransform&)>;
+
+// A host and N clients over one loopback network, stepped frame by frame.
+struct Peers {
+    engine::TypeRegistry reg;
+    net::LoopbackNetwork network;
+    std::vector<std::unique_ptr<engine::World>> worlds;
+    std::vector<NetworkManager*> managers;
+    Configure configure;
+
+    explicit Peers(int clients, net::LinkConditions link = {}, Configure c = {})
+        : network(net::LoopbackDesc{.link = link, .seed = 7}), configure(std::move(c)) {
+        registerMenuNetTypes(reg);
+        addPeer(true);
+        for (int i = 0; i < clients; ++i) addPeer(false);
+    }
+
+    void addPeer(bool host) {
+        auto w = std::make_unique<engine::World>(engine::WorldDesc{.registry = &reg, .echoLog = false});
+        auto& m =
+            w->addSystem<NetworkManager>(*w, net::NetworkManagerDesc{.transport = network.createTransport()});
+        m.registerTemplate("Mover", [this](engine::World& world, const net::SpawnInfo& info) {
+            return &makeMover(world, info.position, info.rotation);
+        });
+        if (host)
+            EXPECT_TRUE(m.startHost({.address = "h", .port = 1}));
+        else
+            EXPECT_TRUE(m.startClient({.address = "h", .port = 1}));
+        worlds.push_back(std::move(w));
+        managers.push_back(&m);
+    }
+
+    engine::GameObject& makeMover(engine::World& world, glm::vec3 pos, glm::quat rot) {
+        auto& go = world.createObject("Mover");
+        go.setActive(false);  // settings are in place before the component wakes
+        go.transform().setPositionAndRotation(pos, rot);
+        go.addComponent<NetworkObject>();
+        auto& t = go.addComponent<AdvancedNetworkTransform>();
+        if (configure) configure(t);
+        go.setActive(true);
+        return go;
+    }
+
+    void step(int frames = 1, const std::function<void(float)>& beforeFrame = {}, float dt = kDt) {
+        for (int i = 0; i < frames; ++i) {
+            if (beforeFrame) beforeFrame(hostTime());
+            for (auto& w : worlds) w->step(dt);
+            network.advance(dt);
+        }
+    }
+    int warnings(std::size_t peer, std::string_view text) const {
+        int n = 0;
+        for (const auto& l : worlds[peer]->log().lines())
+            if (l.level == engine::LogLevel::Warning && l.text.find(text) != std::string::npos) ++n;
+        return n;
+    }
+    float hostTime() const { return static_cast<float>(managers[0]->session().serverTime()); }
+
+    AdvancedNetworkTransform* spawn(net::ClientId owner = 0, glm::vec3 at = {}) {
+        auto* no = managers[0]->spawnTemplate("Mover", {.owner = owner}, {.position = at});
+        return no ? no->getComponent<AdvancedNetworkTransform>() : nullptr;
+    }
+    AdvancedNetworkTransform* copy(std::size_t peer, net::NetworkObjectId id) {
+        auto* no = managers[peer]->networkObject(id);
+        return no ? no->getComponent<AdvancedNetworkTransform>() : nullptr;
+    }
+};
+
+TEST(NetworkTransform, CopiesFollowAMovingTurningOwnerUnderLatencyAndJitter) {
+    for (int clients : {1, 2}) {
+        SCOPED_TRACE(clients);
+        Peers peers(clients, {.latency = 0.1, .jitter = 0.02});
+        peers.step(60);
+        auto* owner = peers.spawn(0, {20, 0, 0});
+        ASSERT_NE(owner, nullptr);
+        const auto id = owner->networkObjectId();
+        // 10 m/s on a circle of 20 m, facing along the path.
+        struct Pose {
+            float t;
+            glm::vec3 p;
+            glm::quat q;
+        };
+        std::deque<Pose> history;
+        const auto poseAt = [](float t) {
+            const float a = 0.5f * t;
+            return Pose{t,
+                        {20.0f * std::cos(a), 0.0f, 20.0f * std::sin(a)},
+                        engine::quat::angleAxis(-a * 57.29578f, {0, 1, 0})};
+        };
+        const auto move = [&](float now) {
+            const float t = now + kDt;  // the time at the end of the frame that sends it
+            const float a = 0.5f * t;
+            const glm::vec3 p{20.0f * std::cos(a), 0.0f, 20.0f * std::sin(a)};
+            const glm::quat q = engine::quat::angleAxis(-a * 57.29578f, {0, 1, 0});
+            owner->transform().setPositionAndRotation(p, q);
+            history.push_back({t, p, q});
+        };
+        const float delay = 0.1f + owner->interpTime;
+        float worstPos = 0, worstAngle = 0;
+        for (int frame = 0; frame < 600; ++frame) {
+            peers.step(1, move);
+            if (frame < 120) continue;
+            const Pose ref = poseAt(peers.hostTime() - delay);
+            for (int peer = 1; peer <= clients; ++peer) {
+                auto* c = peers.copy(static_cast<std::size_t>(peer), id);
+                ASSERT_NE(c, nullptr);
+                worstPos = std::max(worstPos, glm::length(c->transform().position() - ref.p));
+                worstAngle = std::max(worstAngle, engine::quat::angle(c->transform().rotation(), ref.q));
+            }
+        }
+        EXPECT_LT(worstPos, 0.1f);
+        EXPECT_LT(worstAngle, 2.0f);
+    }
+}
+
+TEST(NetworkTransform, EachPartHasItsOwnBaseline) {
+    struct Case {
+        const char* motion;
+        glm::vec3 velocity;
+        float turnDegPerSecond;
+        std::uint8_t flagsAfterFirst;  // 0: nothing is sent
+    } cases[] = {
+        {"still", {0, 0, 0}, 0.0f, 0},
+        {"moving straight", {3, 0, 1}, 0.0f, pkt::Position},
+        {"turning in place", {0, 0, 0}, 90.0f, pkt::Rotation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.motion);
+        Peers peers(0);
+        auto* t = peers.spawn(0, {5, 1, 2});
+        ASSERT_NE(t, nullptr);
+        peers.step(1);
+        const int first = t->sentPackets();
+        EXPECT_EQ(first, 1);  // the spawn packet
+        int withOtherParts = 0;
+        peers.step(120, [&](float) {
+            t->transform().setPosition(t->transform().position() + c.velocity * kDt);
+            t->transform().rotate(glm::vec3(0, c.turnDegPerSecond * kDt, 0));
+            if (t->lastSent().flags != c.flagsAfterFirst && t->sentPackets() > first) ++withOtherParts;
+        });
+        EXPECT_EQ(withOtherParts, 0);
+        EXPECT_EQ(t->sentPackets() - first, c.flagsAfterFirst ? 40 : 0);
+    }
+}
+
+TEST(NetworkTransform, SendRateKeepsTheRemainderOfTheInterval) {
+    for (float fps : {30.0f, 60.0f, 45.0f}) {
+        Peers peers(0);
+        auto* t = peers.spawn();
+        const int first = t->sentPackets();
+        peers.step(
+            static_cast<int>(fps * 3),
+            [&](float) {
+                t->transform().translate({0.1f, 0, 0});
+            },
+            1.0f / fps);
+        EXPECT_NEAR(t->sentPackets() - first, 60, 1) << fps;
+    }
+    // Far objects send less often.
+    Peers peers(0);
+    auto* t = peers.spawn(0, {100, 0, 0});
+    peers.step(2);
+    EXPECT_FLOAT_EQ(t->currentSendRate, 11.0f);
+    EXPECT_FLOAT_EQ(t->estimatedBandwidthBytesPerSecond, 11.0f * 22.0f);
+}
+
+// Frames in which the copy moved by more than `jump`.
+int countJumps(Peers& peers, AdvancedNetworkTransform& owner, AdvancedNetworkTransform& copy, int frames,
+               float jump, const std::function<void(int)>& atFrame) {
+    int jumps = 0;
+    glm::vec3 last = copy.transform().position();
+    for (int f = 0; f < frames; ++f) {
+        peers.step(1, [&](float) {
+            owner.transform().translate({2.0f * kDt, 0, 0});
+            atFrame(f);
+        });
+        const glm::vec3 now = copy.transform().position();
+        if (glm::length(now - last) > jump) ++jumps;
+        last = now;
+    }
+    return jumps;
+}
+
+TEST(NetworkTransform, TeleportSnapsCopiesOnceAndTheyStayThere) {
+    Peers peers(2, {.latency = 0.1, .jitter = 0.02});
+    peers.step(30);
+    auto* owner = peers.spawn(0, {1, 0, 0});
+    peers.step(30);
+    auto* copy = peers.copy(2, owner->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    const glm::vec3 far{500, 0, 0};
+    const int jumps = countJumps(peers, *owner, *copy, 180, 5.0f, [&](int f) {
+        if (f == 20) owner->teleport(far, glm::quat(1, 0, 0, 0), glm::vec3(1));
+    });
+    EXPECT_EQ(jumps, 1);
+    EXPECT_LT(glm::length(copy->transform().position() - owner->transform().position()), 1.0f);
+    EXPECT_GT(copy->transform().position().x, 400.0f);
+    // Only the authority may teleport.
+    copy->teleport({0, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+    EXPECT_GT(copy->transform().position().x, 400.0f);
+}
+
+TEST(NetworkTransform, ParentChangesReachCurrentAndLateJoiners) {
+    Peers peers(1, {.latency = 0.05});
+    peers.step(20);
+    auto* carrier = peers.spawn(0, {10, 0, 0})->networkObject();
+    auto* owner = peers.spawn(0, {12, 0, 0});
+    peers.step(5);
+    owner->setParent(carrier);
+    peers.step(30);
+    const auto checkAttached = [&](std::size_t peer) {
+        auto* c = peers.copy(peer, owner->networkObjectId());
+        ASSERT_NE(c, nullptr);
+        auto* parent = c->transform().parent();
+        ASSERT_NE(parent, nullptr) << peer;
+        EXPECT_EQ(parent->gameObject().getComponent<NetworkObject>()->networkObjectId(),
+                  carrier->networkObjectId());
+        EXPECT_LT(glm::length(c->transform().position() - owner->transform().position()), 0.01f);
+    };
+    checkAttached(1);
+    // The carrier moves on; the child follows without packets of its own.
+    const int sent = owner->sentPackets();
+    peers.step(30, [&](float) { carrier->transform().translate({0, 0, 3.0f * kDt}); });
+    EXPECT_EQ(owner->sentPackets(), sent);
+    peers.addPeer(false);
+    peers.step(30);
+    checkAttached(1);
+    checkAttached(2);
+    // Detaching reaches everyone too.
+    owner->setParent(nullptr);
+    peers.step(30);
+    for (std::size_t p : {1u, 2u})
+        EXPECT_EQ(peers.copy(p, owner->networkObjectId())->transform().parent(), nullptr);
+}
+
+TEST(NetworkTransform, AuthorityModesDecideWhoSends) {
+    struct Case {
+        const char* what;
+        bool serverAuthoritative;
+        AuthorityType position;
+        net::ClientId owner;
+        std::size_t mover;  // the peer whose movement the others must follow
+    } cases[] = {
+        {"server authority, server object", true, AuthorityType::Owner, 0, 0},
+        {"owner authority, client object", false, AuthorityType::Owner, 1, 1},
+        {"server authority, server-sent position of a client object", true, AuthorityType::Server, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peers peers(2, {.latency = 0.03}, [&](AdvancedNetworkTransform& t) {
+            t.serverAuthoritative = c.serverAuthoritative;
+            t.positionXAuthority = c.position;
+        });
+        peers.step(20);
+        auto* spawned = peers.spawn(c.owner, {1, 0, 0});
+        peers.step(20);
+        const auto id = spawned->networkObjectId();
+        auto* mover = peers.copy(c.mover, id);
+        ASSERT_NE(mover, nullptr);
+        EXPECT_TRUE(mover->isAuthoritative());
+        peers.step(60, [&](float) {
+            mover->transform().translate({3.0f * kDt, 0, 0});
+            // A peer without authority moving its copy changes nothing elsewhere.
+            for (std::size_t p = 0; p < 3; ++p)
+                if (p != c.mover) {
+                    EXPECT_FALSE(peers.copy(p, id)->isAuthoritative());
+                }
+        });
+        peers.step(30);
+        for (std::size_t p = 0; p < 3; ++p)
+            EXPECT_LT(glm::length(peers.copy(p, id)->transform().position() - mover->transform().position()),
+                      0.01f)
+                << p;
+    }
+}
+
+TEST(NetworkTransform, UnusablePacketsAreIgnoredWithOneWarning) {
+    // Half precision cannot carry 70 km: the bytes arrive as infinity.
+    Peers peers(1, {.latency = 0.02},
+                [](AdvancedNetworkTransform& t) { t.compression = CompressionMode::Half16; });
+    peers.step(20);
+    auto* owner = peers.spawn(0, {3, 0, 0});
+    peers.step(20);
+    auto* copy = peers.copy(1, owner->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    const glm::vec3 good = copy->transform().position();
+    EXPECT_LT(glm::length(good - glm::vec3(3, 0, 0)), 0.01f);
+    for (int i = 0; i < 3; ++i) {
+        owner->teleport({70000.0f, static_cast<float>(i), 0}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+        peers.step(10);
+    }
+    EXPECT_EQ(copy->rejectedPackets(), 3);
+    EXPECT_EQ(copy->transform().position(), good);
+    EXPECT_EQ(peers.warnings(1, "Ignored a pose"), 1);
+    // A good packet is applied again.
+    owner->teleport({4, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+    peers.step(10);
+    EXPECT_LT(glm::length(copy->transform().position() - glm::vec3(4, 0, 0)), 0.01f);
+}
+
+TEST(NetworkTransform, CodingIsFixedWhenTheObjectWakes) {
+    engine::TypeRegistry reg;
+    registerMenuNetTypes(reg);
+    engine::World w({.registry = &reg, .echoLog = false});
+    auto& go = w.createObject("Bad");
+    go.setActive(false);
+    auto& t = go.addComponent<AdvancedNetworkTransform>();
+    t.compression = CompressionMode::Short16;
+    t.shortPositionRange = -1.0f;
+    go.setActive(true);
+    EXPECT_EQ(t.coding(), TransformCoding{});  // refused, logged, defaults used
+    EXPECT_TRUE(w.log().contains("quantisation ranges", engine::LogLevel::Error));
+    t.compression = CompressionMode::Half16;  // later changes do not reach the coding
+    EXPECT_EQ(t.coding().compression, CompressionMode::Float32);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkTransform, BodyVelocitiesTravelClampedAndInDegrees) {
+    Peers peers(1, {.latency = 0.02}, [](AdvancedNetworkTransform& t) {
+        t.syncRigidbodyVelocity = true;
+        t.syncRigidbodyAngularVelocity = true;
+        t.interpMode = InterpMode::None;
+    });
+    peers.step(20);
+    BodyVelocities ownerBody{.linear = {300, 0, 0}, .angular = {0, 2, 0}};
+    BodyVelocities copyBody;
+    auto* owner = peers.spawn(0, {1, 0, 0});
+    peers.step(20);
+    auto* copy = peers.copy(1, owner->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    copy->setVelocityBody({.read = [&] { return copyBody; },
+                           .write =
+                               [&](const glm::vec3* lin, const glm::vec3* ang) {
+                                   if (lin) copyBody.linear = *lin;
+                                   if (ang) copyBody.angular = *ang;
+                               }});
+    owner->setVelocityBody({.read = [&] { return ownerBody; }, .write = {}});
+    peers.step(20);
+    EXPECT_EQ(copy->lastReceived().flags, pkt::Velocity | pkt::AngularVelocity);
+    EXPECT_NEAR(copy->lastReceived().angularVelocity.y, 114.59156f, 1e-3f);  // degrees per second
+    EXPECT_EQ(copyBody.linear, glm::vec3(100, 0, 0));
+    EXPECT_NEAR(copyBody.angular.y, 2.0f, 1e-5f);
+}
+
+}  // namespace
