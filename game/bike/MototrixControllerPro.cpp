@@ -433,6 +433,11 @@ void MototrixControllerPro::handleAccelerationAndReverse(float step) {
     }
 }
 
+void MototrixControllerPro::onDisable() {
+    if (physics::Rigidbody* rb = bikeReferences.BikeRb.get(); rb && dragSaved_) rb->setDrag(restDrag_);
+    dragSaved_ = false;
+}
+
 void MototrixControllerPro::handleCenterOfMass(float step) {
     physics::Rigidbody* rb = bikeReferences.BikeRb.get();
     if (!rb) return;

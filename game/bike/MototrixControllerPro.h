@@ -108,6 +108,8 @@ public:
     void start() override;
     void update() override;
     void fixedUpdate() override;
+    // A pause (a crash) never leaves the handbrake's drift drag behind.
+    void onDisable() override;
 
 private:
     bool simulates() const;

@@ -236,6 +236,11 @@ TEST(BikeRide, HandbrakeRestoresDragAndKillsSlideAlongTheHeading) {
     EXPECT_GT(b.position().x, 10.0f);
     b.drive({}, 0.1f);
     EXPECT_FLOAT_EQ(b.rb->drag(), drag);
+    // Switched off mid-drift (a crash): the drag comes back too.
+    b.drive({.HandBrake = 1}, 0.5f);
+    ASSERT_GT(b.rb->drag(), 0.05f);
+    b.bike->setEnabled(false);
+    EXPECT_FLOAT_EQ(b.rb->drag(), drag);
 }
 
 TEST(BikeRide, DegenerateWheelbaseAndFrameStayFinite) {
