@@ -6,8 +6,9 @@
 
 namespace net {
 
-ReplicatedBase::ReplicatedBase(NetworkBehaviourBase& owner, WritePermission permission, bool isList)
-    : owner_(owner), permission_(permission), isList_(isList) {
+ReplicatedBase::ReplicatedBase(NetworkBehaviourBase& owner, WritePermission permission, bool isList,
+                               bool everyWrite)
+    : owner_(owner), permission_(permission), isList_(isList), everyWrite_(everyWrite) {
     if (owner.members_.size() >= 64) {
         owner.registrationErrors_.push_back("[Network] More than 64 replicated members on " +
                                             owner.networkTypeName() + "; the rest are not replicated");

@@ -42,11 +42,15 @@ public:
 
     WritePermission permission() const { return permission_; }
     bool isList() const { return isList_; }
+    // Every write travels, in order (also when the server relays an owner's writes); otherwise
+    // only the latest value per network tick.
+    bool everyWrite() const { return everyWrite_; }
 
 protected:
     friend class NetworkSession;
     friend class NetworkBehaviourBase;
-    ReplicatedBase(NetworkBehaviourBase& owner, WritePermission permission, bool isList);
+    ReplicatedBase(NetworkBehaviourBase& owner, WritePermission permission, bool isList,
+                   bool everyWrite = false);
 
     // Whole current state (spawn data).
     virtual void writeState(BufferSerializer& s) = 0;
@@ -61,6 +65,7 @@ protected:
     NetworkBehaviourBase& owner_;
     WritePermission permission_;
     bool isList_;
+    bool everyWrite_;
     std::uint8_t index_ = 0;
 };
 

@@ -752,12 +752,18 @@ void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> pay
         for (auto* m : b.members_) m->dropPending();
         return dropped("malformed Variables for object " + idText(id));
     }
-    for (std::size_t i = 0; i < b.members_.size(); ++i)
-        if (mask >> i & 1) b.members_[i]->applyPending(true);
+    std::uint64_t everyWriteMembers = 0;
+    for (std::size_t i = 0; i < b.members_.size(); ++i) {
+        if (!(mask >> i & 1)) continue;
+        if (b.members_[i]->everyWrite()) everyWriteMembers |= std::uint64_t{1} << i;
+        b.members_[i]->applyPending(true);
+    }
     if (isServer() && o->spawned_) {
-        // Relay to the other clients at the next tick.
+        // Relay to the other clients: each message of an every-write member goes on at once, so
+        // every write reaches them in order; the rest merges into the next tick.
         b.dirty_ |= mask;
         dirtyObjects_.insert(o);
+        if (everyWriteMembers) flushObject(*o);
     }
 }
 

@@ -10,7 +10,8 @@
 //
 // All traffic is one reliable ordered stream per connection (channel 0). Before any call,
 // ownership change or despawn of an object, that object's pending deltas enter the stream, so
-// receivers see each object's changes in program order.
+// receivers see each object's changes in program order. The server relays a client owner's
+// writes of every-write members on at once, write by write; other relayed values at its next tick.
 
 #include <functional>
 #include <map>

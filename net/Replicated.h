@@ -78,7 +78,7 @@ template <class T>
 class Replicated final : public ReplicatedBase {
 public:
     explicit Replicated(NetworkBehaviourBase& owner, T initial = T{}, ReplicatedDesc desc = {})
-        : ReplicatedBase(owner, desc.write, false), value_(std::move(initial)), everyWrite_(desc.everyWrite) {}
+        : ReplicatedBase(owner, desc.write, false, desc.everyWrite), value_(std::move(initial)) {}
 
     const T& value() const { return value_; }
     operator const T&() const { return value_; }  // NOLINT: reads like the value
@@ -123,7 +123,6 @@ protected:
 private:
     T value_;
     std::optional<T> pending_;
-    bool everyWrite_;
 };
 
 enum class ListEventType : std::uint8_t { Add, Insert, Remove, RemoveAt, Value, Clear, Full };

@@ -6,6 +6,8 @@
 #include "engine/ui/UiTypes.h"
 #include "game/Register.h"
 #include "net/Register.h"
+#include "net/anim/NetworkAnimator.h"
+#include "physics/ragdoll/Ragdoll.h"
 #include "physics/Physics.h"
 
 namespace garupa {
@@ -15,7 +17,9 @@ void registerAllTypes(engine::TypeRegistry& reg) {
     engine::anim::registerAnimTypes(reg);
     engine::registerUiTypes(reg);
     physics::registerTypes(reg);
+    physics::registerRagdollTypes(reg);
     net::registerTypes(reg);
+    net::registerNetAnimTypes(reg);
     game::registerGameTypes(reg);
 }
 

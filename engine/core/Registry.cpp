@@ -255,7 +255,7 @@ bool loadRecord(std::type_index type, void* obj, const Json& j, LoadContext& ctx
 }
 
 Json saveRecord(std::type_index type, const void* obj, SaveContext& ctx) {
-    const TypeInfo* info = World::current() ? World::current()->registry().find(type) : nullptr;
+    const TypeInfo* info = ctx.registry().find(type);
     Json j = Json::object();
     if (!info) return j;
     for (const TypeInfo* t = info; t; t = t->base)

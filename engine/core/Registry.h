@@ -55,6 +55,7 @@ class SaveContext {
 public:
     virtual ~SaveContext() = default;
     virtual Json objectRef(const GameObject* target) = 0;
+    virtual const TypeRegistry& registry() const = 0;
 };
 
 GameObject* resolveRefComponentOwner(GameObject* go);

@@ -169,6 +169,7 @@ private:
 class TreeSaver : public SaveContext {
 public:
     explicit TreeSaver(const GameObject& root) : root_(root) {}
+    const TypeRegistry& registry() const override { return root_.world().registry(); }
     Json objectRef(const GameObject* target) override {
         if (!target) return nullptr;
         std::vector<std::string> names;

@@ -498,9 +498,6 @@ void AdvancedNetworkTransform::onStateChanged(const TransformPkt&, const Transfo
     // Packets handled at the start of a frame arrived during the frame before: take its start.
     const double arrival = localTime() - world().time().unscaledDeltaTime;
     pushSnapshot(current, arrival, current.isTeleport || current.hasParentChange);
-    // Relaying server: one-frame packets go on at once rather than at the next tick, where a
-    // later write could replace them.
-    if (isServer() && (current.isTeleport || current.hasParentChange)) markDirty(*_state, true);
     if (enablePrediction && isOwner() && !isServer()) reconcileWithServer(current);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "net/LoopbackTransport.h"
 #include "net/NetworkSession.h"
 #include "net/Replicated.h"
@@ -37,6 +39,7 @@ public:
         netLean.onChanged.add([this](float a, float b) { rec_.add("lean " + fmt(a) + "->" + fmt(b)); });
         networkHealth.onChanged.add(
             [this](std::int32_t a, std::int32_t b) { rec_.add("health " + std::to_string(a) + "->" + std::to_string(b)); });
+        netSteer.onChanged.add([this](float a, float b) { rec_.add("steer " + fmt(a) + "->" + fmt(b)); });
         items.onListChanged.add([this](const ListEvent<Item>& e) {
             rec_.add("list " + std::to_string(static_cast<int>(e.type)) + "@" + std::to_string(e.index) + "=" +
                      std::to_string(e.value.id));
@@ -57,6 +60,7 @@ public:
     Replicated<std::int32_t> networkHealth{*this, 100};
     Replicated<FixedText64> netName{*this};
     ReplicatedList<Item> items{*this};
+    Replicated<float> netSteer{*this, 0.0f, {.write = WritePermission::Owner, .everyWrite = true}};
     ServerRpc<std::int32_t> hitServerRpc{*this, "Bike.HitServerRpc", {.requireOwnership = true},
                                          [this](const RpcContext& c, std::int32_t dmg) {
                                              rec_.add("hit " + std::to_string(dmg) + " from " + std::to_string(c.sender));
@@ -258,6 +262,44 @@ TEST_F(HostAndClients, OwnerWritesAndRefusedWrites) {
     EXPECT_EQ(o.bike.netLean.value(), 30.0f);
     EXPECT_EQ(o.bike.networkHealth.value(), 100);
     EXPECT_EQ(mine.netLean.value(), 30.0f);
+}
+
+std::vector<std::string> linesWith(const Recorder& rec, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (auto& l : rec.lines)
+        if (l.starts_with(prefix)) out.push_back(l);
+    return out;
+}
+
+TEST_F(HostAndClients, EveryWriteValuesOfAClientOwnerAreRelayedWriteByWrite) {
+    connect(c1);
+    connect(c2);
+    TestObject& o = hostSpawn({.owner = 1});
+    step(4);
+    Bike& mine = c1.find(o.networkObjectId())->bike;
+    Bike& theirs = c2.find(o.networkObjectId())->bike;
+    // The host relays latest-per-tick values five times a second; the owner sends every frame.
+    host.session->setTickRate(5.0);
+    c1.session->setTickRate(60.0);
+    step(12);
+    host.rec.lines.clear();
+    c2.rec.lines.clear();
+    mine.netSteer = 1.0f;  // three writes within one tick
+    mine.netSteer = 2.0f;
+    mine.netSteer = 3.0f;
+    for (float lean : {10.0f, 20.0f, 30.0f}) {
+        mine.netLean = lean;  // one per owner tick, all within one host tick
+        step(1);
+    }
+    step(12);
+    const std::vector<std::string> steps{"steer 0->1", "steer 1->2", "steer 2->3"};
+    EXPECT_EQ(linesWith(host.rec, "steer "), steps);
+    EXPECT_EQ(linesWith(c2.rec, "steer "), steps);
+    EXPECT_EQ(theirs.netSteer.value(), 3.0f);
+    // Latest-per-tick values stay merged in the relay.
+    EXPECT_EQ(linesWith(host.rec, "lean ").size(), 3u);
+    EXPECT_LT(linesWith(c2.rec, "lean ").size(), 3u);
+    EXPECT_EQ(theirs.netLean.value(), 30.0f);
 }
 
 TEST_F(HostAndClients, OwnershipHandOverDropsStaleWritesFromTheFormerOwner) {
@@ -533,6 +575,40 @@ TEST_F(HostAndClients, ServerRefusesForgedAndMalformedInput) {
     }
     EXPECT_FALSE(host.rec.has("hit 50"));
     EXPECT_EQ(o.bike.netLean.value(), 0.0f);
+
+    // Every-write values relayed at once keep the checks: a non-owner's and a non-finite one
+    // go nowhere, the owner's good one reaches the other clients.
+    TestObject& rogues = hostSpawn({.owner = 2});
+    step(3);
+    const auto steerDelta = [](NetworkObjectId object, float v) {
+        Bytes out;
+        ByteWriter w(out);
+        w.packed(object);
+        w.packed(0);
+        w.packed(std::uint64_t{1} << 4);
+        w.f32(v);
+        return out;
+    };
+    const struct {
+        const char* what;
+        Bytes payload;
+        const char* expectLog;
+    } steers[] = {
+        {"non-owner", steerDelta(id, 4.0f), "does not own it"},
+        {"non-finite", steerDelta(rogues.networkObjectId(), std::nanf("")), "malformed Variables"},
+        {"infinite", steerDelta(rogues.networkObjectId(), INFINITY), "malformed Variables"},
+    };
+    for (const auto& c : steers) {
+        host.rec.lines.clear();
+        rogue.sendMessage(MessageType::Variables, c.payload);
+        step(3);
+        EXPECT_TRUE(host.rec.has(c.expectLog)) << c.what;
+    }
+    EXPECT_FALSE(c1.rec.has("steer "));
+    rogue.sendMessage(MessageType::Variables, steerDelta(rogues.networkObjectId(), 5.0f));
+    step(6);
+    EXPECT_TRUE(c1.rec.has("steer 0->5"));
+    EXPECT_EQ(o.bike.netSteer.value(), 0.0f);
 
     // A hand-crafted packet cut mid-frame, and one claiming a huge length.
     host.rec.lines.clear();

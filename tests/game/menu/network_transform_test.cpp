@@ -13,6 +13,7 @@
 #include "game/menu/MenuNetTypes.h"
 #include "net/LoopbackTransport.h"
 #include "net/NetworkManager.h"
+#include "physics/Components.h"
 
 namespace {
 
@@ -224,6 +225,40 @@ TEST(NetworkTransform, TeleportSnapsCopiesOnceAndTheyStayThere) {
     EXPECT_GT(copy->transform().position().x, 400.0f);
 }
 
+TEST(NetworkTransform, ClientOwnersTeleportReachesAThirdPeerOnceWithoutSnappingBack) {
+    Peers peers(2, {.latency = 0.1, .jitter = 0.02},
+                [](AdvancedNetworkTransform& t) { t.serverAuthoritative = false; });
+    peers.step(30);
+    const auto id = peers.spawn(1, {1, 0, 0})->networkObjectId();
+    peers.step(30);
+    // Under jitter the clients may have been approved in either order.
+    const std::size_t ownerPeer = peers.managers[1]->session().localClientId() == 1 ? 1 : 2;
+    auto* owner = peers.copy(ownerPeer, id);
+    auto* third = peers.copy(3 - ownerPeer, id);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(owner->isAuthoritative());
+    const glm::vec3 far{500, 0, 0};
+    bool arrived = false;
+    int framesBack = 0;
+    const int jumps = countJumps(peers, *owner, *third, 180, 5.0f, [&](int f) {
+        const bool there = third->transform().position().x > 400.0f;
+        if (arrived && !there) ++framesBack;
+        arrived = arrived || there;
+        if (f == 20) {
+            owner->teleport(far, glm::quat(1, 0, 0, 0), glm::vec3(1));
+            // A second write in the same frame; it must not take the teleport's place.
+            owner->setState(far + glm::vec3(0.5f, 0, 0), glm::quat(1, 0, 0, 0), glm::vec3(1));
+        }
+    });
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(jumps, 1);
+    EXPECT_EQ(framesBack, 0);
+    EXPECT_LT(glm::length(third->transform().position() - owner->transform().position()), 1.0f);
+    // The server's copy, which applies each write as it comes, agrees.
+    EXPECT_LT(glm::length(peers.copy(0, id)->transform().position() - owner->transform().position()), 1.0f);
+}
+
 TEST(NetworkTransform, ParentChangesReachCurrentAndLateJoiners) {
     Peers peers(1, {.latency = 0.05});
     peers.step(20);
@@ -367,6 +402,63 @@ TEST(NetworkTransform, BodyVelocitiesTravelClampedAndInDegrees) {
     EXPECT_NEAR(copy->lastReceived().angularVelocity.y, 114.59156f, 1e-3f);  // degrees per second
     EXPECT_EQ(copyBody.linear, glm::vec3(100, 0, 0));
     EXPECT_NEAR(copyBody.angular.y, 2.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkTransform, CopyBodiesFollowTheOwnersRigidbody) {
+    Peers peers(2, {.latency = 0.03}, [](AdvancedNetworkTransform& t) {
+        t.serverAuthoritative = false;
+        t.syncRigidbodyVelocity = true;
+        t.syncRigidbodyAngularVelocity = true;
+        auto& rb = t.gameObject().addComponent<physics::Rigidbody>();
+        rb.useGravity_ = false;
+        rb.angularDrag_ = 0.0f;
+    });
+    peers.step(20);
+    const auto id = peers.spawn(1)->networkObjectId();
+    peers.step(20);
+    auto* owner = peers.copy(1, id);
+    ASSERT_NE(owner, nullptr);
+    auto* ownerBody = owner->getComponent<physics::Rigidbody>();
+    ASSERT_NE(ownerBody, nullptr);
+    ASSERT_EQ(owner->targetRigidbody.get(), ownerBody);
+    const auto bodyOf = [&](std::size_t peer) {
+        return peers.copy(peer, id)->getComponent<physics::Rigidbody>();
+    };
+    struct Phase {
+        const char* what;
+        glm::vec3 linear;
+        glm::vec3 angular;  // radians per second
+        int rampFrames;     // 0: a sudden change
+    } phases[] = {
+        {"speeding up and spinning", {6, 0, 0}, {0, 2, 0}, 60},
+        {"sudden turn", {-3, 0, 4}, {0, -1, 0}, 0},
+        {"stopping", {0, 0, 0}, {0, 0, 0}, 30},
+    };
+    glm::vec3 lin{0.0f}, ang{0.0f};
+    for (const auto& ph : phases) {
+        SCOPED_TRACE(ph.what);
+        const glm::vec3 lin0 = lin, ang0 = ang;
+        for (int f = 0; f < ph.rampFrames + 40; ++f) {
+            const float u = ph.rampFrames ? std::min(1.0f, static_cast<float>(f + 1) / ph.rampFrames) : 1.0f;
+            lin = glm::mix(lin0, ph.linear, u);
+            ang = glm::mix(ang0, ph.angular, u);
+            peers.step(1, [&](float) {
+                ownerBody->setVelocity(lin);
+                ownerBody->setAngularVelocity(ang);
+            });
+        }
+        EXPECT_LT(glm::length(ownerBody->velocity() - ph.linear), 1e-3f);
+        for (std::size_t peer : {0u, 2u}) {
+            auto* body = bodyOf(peer);
+            ASSERT_NE(body, nullptr);
+            EXPECT_LT(glm::length(body->velocity() - ownerBody->velocity()), 0.15f) << peer;
+            EXPECT_LT(glm::length(body->angularVelocity() - ownerBody->angularVelocity()), 0.01f) << peer;
+        }
+    }
 }
 
 }  // namespace
