@@ -9,6 +9,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
+#include "game/bike/BikeParts.h"
 #include "net/LoopbackTransport.h"
 
 namespace {
@@ -329,6 +330,14 @@ TEST(BikeOwnership, OnlyTheOwnerSimulates) {
 TEST(BikeOperations, ProvideInputStopStartAndWheelieReset) {
     BikeWorld b;
     auto& c = *b.bike;
+    // Every part of the template resolves.
+    const auto& r = c.bikeReferences;
+    EXPECT_TRUE(r.Rotator && r.WheelieTransform && r.LeanTransform && r.FrontWheelParent &&
+                r.RearWheelParent && r.FrontWheel && r.RearWheel && r.BikeSteering && r.BikeSteeringParent &&
+                r.SteeringMeshes && r.BikeModel && r.BodyMesh && r.BikeRb && r.collider &&
+                r.BikerAnimationTargets && r.cameraController && r.ragdollActivator &&
+                c.bikeAudio.gearShiftSound && c.bikeAudio.SkidSound);
+    EXPECT_NEAR(c.wheelbase, 1.4f, 0.01f);
     c.provideInput(0.5f, 0.25f, 1.0f, 0.0f, 2.0f, std::nanf(""), 0.75f);
     EXPECT_EQ(c.bikeInput.Accelerate, 0.5f);
     EXPECT_EQ(c.bikeInput.Reverse, 0.25f);
