@@ -1,6 +1,7 @@
 #include "game/Register.h"
 
 #include "engine/core/Registry.h"
+#include "game/bike/Register.h"
 #include "game/menu/MenuNetTypes.h"
 #include "game/menu/Register.h"
 
@@ -9,6 +10,7 @@ namespace game {
 void registerGameTypes(engine::TypeRegistry& reg) {
     registerMenuNetTypes(reg);
     menu::registerMenuTypes(reg);
+    bike::registerTypes(reg);
 }
 
 }  // namespace game

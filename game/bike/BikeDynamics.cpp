@@ -1,0 +1,175 @@
+#include "game/bike/BikeDynamics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/math/Mathf.h"
+#include "engine/math/Vector.h"
+
+namespace game::bike {
+
+engine::Curve flatCurve(std::initializer_list<std::pair<float, float>> keys) {
+    std::vector<engine::Keyframe> k;
+    for (auto [t, v] : keys) k.push_back({.time = t, .value = v});
+    return engine::Curve(std::move(k));
+}
+
+}  // namespace game::bike
+
+namespace game::bike::dyn {
+
+using engine::math::clamp01;
+
+int digitalSteer(const BikeInput& in) {
+    int dir = in.SteeringLeft > 0.0f ? -1 : 0;
+    if (in.SteeringRight > 0.0f) dir += 1;
+    return dir;
+}
+
+float steerLock(const BikeSettings& s, const BikeCurves& c, float vz) {
+    const float norm = s.maxSpeed > 0.0f ? std::abs(vz) / s.maxSpeed : 0.0f;
+    return s.maxTurnAngle * c.SteeringCurve.evaluate(norm);
+}
+
+float handlebarLock(float currentSteerAngle, bool doingWheelie, bool handBrake, float maxTurnAngle) {
+    if (handBrake) return -maxTurnAngle;
+    if (doingWheelie) return maxTurnAngle;
+    return currentSteerAngle;
+}
+
+float groundTurnRate(float vz, float turnInput, float steerAngleDeg, float wheelbase, float factor) {
+    const float theta = turnInput * steerAngleDeg / kRadToDeg;
+    if (std::abs(theta) < 0.01f) return 0.0f;
+    if (!(wheelbase >= kMinWheelbase) || !std::isfinite(wheelbase)) return 0.0f;
+    const float rate = factor * vz * std::tan(theta) / wheelbase * kRadToDeg;
+    return std::isfinite(rate) ? rate : 0.0f;
+}
+
+float leanLimit(const BikeSettings& s, const BikeCurves& c, float speed) {
+    const float norm = s.maxSpeed > 0.0f ? speed / s.maxSpeed : 0.0f;
+    return s.maxLeanAngle * c.LeanCurve.evaluate(norm);
+}
+
+float frictionAcceleration(float vx, float step, const BikeSettings& s, const BikeCurves& c) {
+    if (!(step > 0.0f)) return 0.0f;
+    const float norm = s.maxSpeed > 0.0f ? std::abs(vx / s.maxSpeed) : 0.0f;
+    return -(vx * s.frictionCoefficient) / step * c.FrictionCurve.evaluate(norm);
+}
+
+glm::vec3 rollingResistance(glm::vec3 fwd, float vz, float R) {
+    glm::vec3 dir = fwd * (vz >= 0.0f ? -R : R);
+    const float cap = R * std::abs(vz);
+    const float len = glm::length(dir);
+    if (len > cap) dir = len > 0.0f ? dir * (cap / len) : glm::vec3(0.0f);
+    return dir;
+}
+
+DriveOutput drive(const DriveInputs& d, bool isApplyingBrake, bool isApplyingHandBrake, const BikeSettings& s,
+                  const BikeCurves& c) {
+    DriveOutput o;
+    const BikeInput& in = d.input;
+    if (in.RearBrake <= 0.0f) isApplyingBrake = false;
+    if (in.HandBrake <= 0.0f) isApplyingHandBrake = false;
+    o.isApplyingBrake = isApplyingBrake;
+    o.isApplyingHandBrake = isApplyingHandBrake;
+    if (!d.grounded || d.burnout) return o;
+
+    const float norm = s.maxSpeed > 0.0f ? d.speed / s.maxSpeed : 0.0f;
+    if (in.Accelerate > 0.0f) {
+        const float a = in.Accelerate * s.acceleration * c.AccelerationCurve.evaluate(norm);
+        o.isApplyingBrake = o.isApplyingHandBrake = false;
+        if (a != 0.0f) o.atCenter += d.fwd * a;
+    } else if (in.RearBrake > 0.0f) {
+        o.isApplyingBrake = true;
+        o.isApplyingHandBrake = false;
+        // Against the forward motion only, and no more than stops it within this step.
+        const float speedAlong = std::abs(d.vz);
+        if (speedAlong > 1e-4f && d.step > 0.0f) {
+            const float dec = std::min(s.deceleration * in.RearBrake, speedAlong / d.step);
+            const glm::vec3 against = d.forward * (d.vz > 0.0f ? -dec : dec);
+            o.atRear += against * 0.6f;
+            o.atFront += against * 0.4f;
+        }
+    } else if (in.HandBrake > 0.0f) {
+        o.isApplyingBrake = o.isApplyingHandBrake = true;
+        o.handBrakeActive = true;
+        const glm::vec3 lateral = d.right * glm::dot(d.rearPointVelocity, d.right);
+        o.atRear += lateral * -0.9f;
+        const float keep = clamp01(1.0f - (s.maxSpeed > 0.0f ? std::abs(d.vz) / s.maxSpeed : 1.0f));
+        o.atCenter += d.forward * keep * 0.1f;
+    } else if (in.Reverse > 0.0f && d.vz > 0.5f) {
+        o.isApplyingBrake = true;
+        o.isApplyingHandBrake = false;
+        const float b = -s.handBrakeDeceleration * in.Reverse;
+        o.atCenter += d.fwd * b * 2.0f;
+    } else if (in.Reverse > 0.0f) {
+        o.isApplyingBrake = o.isApplyingHandBrake = false;
+        const float L = 0.4f * s.reverseMaxSpeed;
+        if (L > 0.0f && std::abs(d.vz) < L) {
+            const float r = in.Reverse * s.reverseAcceleration * (1.0f - clamp01(std::abs(d.vz) / L));
+            o.atCenter += -d.fwd * r * 2.0f;
+        }
+    } else {
+        o.atCenter += rollingResistance(d.fwd, d.vz, s.rollingResistance);
+    }
+    return o;
+}
+
+void stepBurnout(BurnoutState& b, const BikeInput& in, bool bothGrounded, float speed, float step,
+                 const BikeSettings& s) {
+    const bool both = in.Accelerate > 0.0f && in.Reverse > 0.0f;
+    b.isDoingBurnout = both && bothGrounded;
+    b.isBournoutRotating = both && std::max(in.SteeringLeft, in.SteeringRight) > 0.0f && speed < 1.0f;
+    if (!b.isDoingBurnout) return;
+    if (b.isBournoutRotating) {
+        b.rotationDirection = in.SteeringLeft > 0.0f ? -1.0f : 1.0f;
+        b.burnoutLerp = engine::math::moveTowards(b.burnoutLerp, 1.0f, step * s.burnoutSmoothness);
+        b.rotationAmount = s.burnoutRotationSpeed * step;
+    } else {
+        b.burnoutLerp = 0.0f;
+        b.rotationAmount = 0.0f;
+    }
+}
+
+float stepWheelie(WheelieState& w, const WheelieInputs& in, float currentPitch, const BikeSettings& s) {
+    using engine::math::deltaAngle;
+    const BikeInput& k = in.input;
+    w.wheelieTimer = engine::math::moveTowards(w.wheelieTimer, 1.0f, in.dt * in.dt * s.wheelieAnimationSpeed);
+    const bool holding = k.Wheelie > 0.0f && k.Accelerate > 0.0f && in.speed > 0.5f;
+    if (holding && in.rearGrounded) w.isDoingWheelie = true;
+    if (k.Wheelie <= 0.0f && in.frontGrounded) w.isDoingWheelie = false;
+    if (in.overturned) w.isDoingWheelie = false;
+
+    const float current = currentPitch;
+    const float signedPitch = deltaAngle(0.0f, current);
+    w.wheelieAngle = -signedPitch;
+    const float previous = w.wheelieAngle;
+
+    if (!w.isDoingWheelie) {
+        const float delta = deltaAngle(current, 0.0f);
+        const float k2 = clamp01((0.2f + 0.8f * clamp01(previous / 50.0f)) * in.dt * s.wheelieAnimationSpeed);
+        return current + delta * k2;
+    }
+    if (holding) {
+        if (!w.wheelieTrigger) {
+            w.wheelieTimer = 0.0f;
+            w.wheelieTrigger = true;
+        }
+        return current + clamp01(w.wheelieTimer) * deltaAngle(current, -s.maxWheelieAngle);
+    }
+    if (w.wheelieTrigger) {
+        w.wheelieTrigger = false;
+        w.wheelieTimer = 0.0f;
+    }
+    const float delta = deltaAngle(current, 0.0f);
+    float next = current + clamp01(w.wheelieTimer) * delta;
+    if (k.Reverse > 0.0f || k.HandBrake > 0.0f) {
+        if (previous > 40.0f && in.speed > 1.0f)
+            next = current + clamp01(w.wheelieTimer / 3.0f) * delta;
+        else if (previous < 40.0f)
+            next = current + clamp01(2.0f * w.wheelieTimer) * delta;
+    }
+    return next;
+}
+
+}  // namespace game::bike::dyn

@@ -1,0 +1,83 @@
+#pragma once
+// A fixed-step headless world on the bike test scene: a local host spawns the bike owned by the
+// local client, so the controller simulates in this world.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/camera/Register.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UiTypes.h"
+#include "game/Register.h"
+#include "game/bike/BikeInputProvider.h"
+#include "game/bike/LocalBikeSpawner.h"
+#include "game/bike/MototrixControllerPro.h"
+#include "physics/Physics.h"
+
+namespace bike_test {
+
+inline constexpr float kStep = 0.02f;  // one physics step per frame
+
+inline void registerAll(engine::TypeRegistry& reg) {
+    engine::registerMediaTypes(reg);
+    engine::registerUiTypes(reg);
+    physics::registerTypes(reg);
+    game::registerGameTypes(reg);
+}
+
+struct BikeWorld {
+    engine::TypeRegistry reg;
+    std::unique_ptr<engine::World> world;
+    game::bike::MototrixControllerPro* bike = nullptr;
+    game::bike::BikeInputProvider* provider = nullptr;
+    physics::Rigidbody* rb = nullptr;
+
+    // spawn false: the scene without its bike spawner (and so without a network game).
+    explicit BikeWorld(glm::vec3 spawnAt = {0.0f, 0.45f, 0.0f}, float headingDeg = 0.0f, bool spawn = true) {
+        registerAll(reg);
+        world = std::make_unique<engine::World>(
+            engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+        world->device().setScreenSize(1920, 1080);
+        engine::ui::uiSystem(*world);
+        std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
+        engine::Json scene = engine::Json::parse(in);
+        auto& objects = scene["objects"];
+        if (!spawn)
+            for (size_t i = 0; i < objects.size(); ++i)
+                if (objects[i]["name"] == "Bike Spawn") objects.erase(i);
+        for (auto& o : objects)
+            if (o["name"] == "Bike Spawn") {
+                o["position"] = {spawnAt.x, spawnAt.y, spawnAt.z};
+                o["rotation"] = {0.0f, headingDeg, 0.0f};
+            }
+        EXPECT_TRUE(world->scenes().loadSceneFromJson(scene, "bike_test"));
+        world->step(kStep);
+        auto* spawner = world->findFirstObjectOfType<game::bike::LocalBikeSpawner>();
+        if (spawner && spawner->spawned()) {
+            bike = spawner->spawned()->getComponent<game::bike::MototrixControllerPro>();
+            provider = spawner->spawned()->getComponent<game::bike::BikeInputProvider>();
+            rb = bike ? bike->bikeReferences.BikeRb.get() : nullptr;
+        }
+    }
+
+    engine::World& w() { return *world; }
+    void run(float seconds) {
+        for (int i = 0, n = static_cast<int>(seconds / kStep + 0.5f); i < n; ++i) world->step(kStep);
+    }
+    // Drives through the controller's input directly (the provider stays off).
+    void drive(const game::bike::BikeInput& in, float seconds) {
+        for (int i = 0, n = static_cast<int>(seconds / kStep + 0.5f); i < n; ++i) {
+            bike->bikeInput = in;
+            world->step(kStep);
+        }
+    }
+    glm::vec3 position() const { return rb->position(); }
+    float heading() const { return bike->bikeReferences.Rotator->transform().eulerAngles().y; }
+    float forwardSpeed() const { return bike->localBikeVelocity().z; }
+};
+
+}  // namespace bike_test
