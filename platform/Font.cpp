@@ -130,7 +130,13 @@ bool Font::has(char32_t cp) const {
     return glyph(cp) != nullptr;
 }
 
+namespace {
+// Zero-width and format characters (U+200B..U+200F, U+2060, U+FEFF) take no glyph and no space.
+bool invisible(char32_t cp) { return (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF; }
+}  // namespace
+
 float Font::advance(char32_t cp, float size) const {
+    if (invisible(cp)) return 0.0f;
     const Glyph* g = glyph(cp);
     if (!g) g = glyph(U'?');
     return g ? g->advance * size : 0.5f * size;
@@ -150,6 +156,7 @@ float Font::layout(std::u32string_view text, glm::vec2 baseline, float size,
                    std::vector<GlyphQuad>& out) const {
     float x = baseline.x;
     for (char32_t cp : text) {
+        if (invisible(cp)) continue;
         const Glyph* g = glyph(cp);
         if (!g) g = glyph(U'?');
         if (!g) continue;

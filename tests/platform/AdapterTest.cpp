@@ -104,6 +104,8 @@ TEST(Font, BakesPortugueseTextAndScalesWithSize) {
     EXPECT_GT(font->width("WWW", 20.0f), font->width("iii", 20.0f));
     // An unknown code point takes the width of '?'.
     EXPECT_FLOAT_EQ(font->width("\U0001F600", 20.0f), font->width("?", 20.0f));
+    // Zero-width characters (the input field's trailing U+200B) draw nothing and take no space.
+    EXPECT_FLOAT_EQ(font->width("ab\u200B", 20.0f), font->width("ab", 20.0f));
     std::vector<platform::GlyphQuad> quads;
     float end = font->layout("a b", {10.0f, 100.0f}, 20.0f, quads);
     EXPECT_EQ(quads.size(), 2u);  // the space has no quad

@@ -17,6 +17,7 @@
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "physics/Physics.h"
+#include "platform/SceneComponents.h"
 
 namespace bike_test {
 
@@ -27,6 +28,7 @@ inline void registerAll(engine::TypeRegistry& reg) {
     engine::registerUiTypes(reg);
     physics::registerTypes(reg);
     game::registerGameTypes(reg);
+    platform::registerPlatformTypes(reg);
 }
 
 struct BikeWorld {
