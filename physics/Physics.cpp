@@ -1,6 +1,7 @@
 #include "physics/Physics.h"
 
 #include "engine/core/Scene.h"
+#include "physics/CharacterController.h"
 #include "physics/PhysicsSystem.h"
 #include "physics/WheelCollider.h"
 
@@ -167,6 +168,14 @@ void registerTypes(engine::TypeRegistry& reg) {
         .field("radius", &CapsuleCollider::radius_, {.min = 0.0f, .unit = "m"})
         .field("height", &CapsuleCollider::height_, {.min = 0.0f, .unit = "m"})
         .field("direction", &CapsuleCollider::direction_, {.min = 0.0f, .max = 2.0f});
+    reg.add<CharacterController>("CharacterController", "Physics.CharacterController")
+        .base<Collider>()
+        .field("radius", &CharacterController::radius_, {.min = 0.0f, .unit = "m"})
+        .field("height", &CharacterController::height_, {.min = 0.0f, .unit = "m"})
+        .field("slopeLimit", &CharacterController::slopeLimit_, {.min = 0.0f, .max = 90.0f, .unit = "°"})
+        .field("stepOffset", &CharacterController::stepOffset_, {.min = 0.0f, .unit = "m"})
+        .field("skinWidth", &CharacterController::skinWidth_, {.min = 0.0f, .unit = "m"})
+        .property("isGrounded", &CharacterController::isGrounded);
     reg.add<MeshCollider>("MeshCollider", "Physics.MeshCollider").base<Collider>().field("convex", &MeshCollider::convex_);
     reg.record<WheelFrictionCurve>("WheelFrictionCurve")
         .field("extremumSlip", &WheelFrictionCurve::extremumSlip)

@@ -236,6 +236,60 @@ bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::
     return found;
 }
 
+bool PhysicsWorld::capsuleCast(const glm::vec3& p0, const glm::vec3& p1, float radius, const glm::vec3& direction,
+                               float maxDistance, RaycastHit* hit, uint32_t mask, QueryTriggers triggers,
+                               ColliderHandle ignore) const {
+    if (hit) *hit = {};
+    if (!finite(p0, "cast point") || !finite(p1, "cast point") || !finite(direction, "cast direction") ||
+        std::isnan(maxDistance) || !finite(radius, "cast radius"))
+        return false;
+    float len = glm::length(direction);
+    if (len <= 0.0f || maxDistance <= 0.0f || radius <= 0.0f) return false;
+    glm::vec3 dir = direction / len;
+    maxDistance = std::min(maxDistance, 1e7f);
+    glm::vec3 axis = p1 - p0;
+    float axisLen = glm::length(axis);
+    glm::quat rot(1, 0, 0, 0);
+    if (axisLen > 1e-6f) rot = glm::rotation(glm::vec3(0, 1, 0), axis / axisLen);
+    btCapsuleShape capsule(radius, axisLen);
+    glm::vec3 mid = (p0 + p1) * 0.5f;
+    btTransform fromT = toBt(mid, rot), toT = toBt(mid + dir * maxDistance, rot);
+    btVector3 mn, mx;
+    capsule.getAabb(btTransform(fromT.getBasis()), mn, mx);
+    RayCandidates cands(fromT.getOrigin(), toT.getOrigin());
+    impl_->broadphase.rayTest(fromT.getOrigin(), toT.getOrigin(), cands, mn, mx);
+    bool found = false;
+    RaycastHit best;
+    best.distance = maxDistance + 1.0f;
+    for (const btCollisionObject* obj : cands.objects) {
+        impl_->forEachCollider(obj, [&](uint32_t index, const ColliderRec& c, const btTransform& xf) {
+            if (c.handle(index) == ignore || !impl_->colliderPasses(c, mask, triggers)) return;
+            if (isConvex(c)) {
+                btGjkEpaSolver2::sResults r;
+                auto* convex = static_cast<const btConvexShape*>(c.shape.get());
+                // Distance between the cores: the margins (the capsule's radius) make the surfaces.
+                if (!btGjkEpaSolver2::Distance(&capsule, fromT, convex, xf, btVector3(1, 0, 0), r) ||
+                    r.distance <= capsule.getMargin() + convex->getMargin())
+                    return;
+            }
+            btCollisionWorld::ClosestConvexResultCallback cb(fromT.getOrigin(), toT.getOrigin());
+            btCollisionWorld::objectQuerySingle(&capsule, fromT, toT, const_cast<btCollisionObject*>(obj),
+                                                c.shape.get(), xf, cb, 0.0f);
+            if (!cb.hasHit() || cb.m_closestHitFraction <= 0.0f) return;
+            float d = cb.m_closestHitFraction * maxDistance;
+            if (d > best.distance || (d == best.distance && index > best.collider.index)) return;
+            best.point = toGlm(cb.m_hitPointWorld);
+            best.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+            best.distance = d;
+            best.collider = c.handle(index);
+            best.body = c.desc.body;
+            found = true;
+        });
+    }
+    if (found && hit) *hit = best;
+    return found;
+}
+
 namespace {
 template <class Impl, class World>
 std::vector<ColliderHandle> overlapShape(const Impl& impl, World& world, btBroadphaseInterface& broadphase,
