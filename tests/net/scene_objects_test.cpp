@@ -55,15 +55,21 @@ json street() { return {{"objects", json::array({lampObject("StreetLamp")})}}; }
 
 struct ScenePeers : testing::Test {
     engine::TypeRegistry reg;
+    std::vector<std::string> hostSink, clientSink;  // lamps spawned from the template
     LoopbackNetwork network;
     std::unique_ptr<engine::World> hostWorld, clientWorld;
     NetworkManager* host = nullptr;
     NetworkManager* client = nullptr;
-    std::vector<std::string> hostSink, clientSink;  // lamps spawned from the template
 
     void SetUp() override {
         net::registerTypes(reg);
         reg.add<Lamp>("Lamp", "Test.Lamp");
+        makePeers();
+    }
+    // Fresh host and client worlds (the previous ones go).
+    void makePeers() {
+        clientWorld.reset();
+        hostWorld.reset();
         hostWorld = std::make_unique<engine::World>(engine::WorldDesc{.registry = &reg, .name = "host", .echoLog = false});
         clientWorld =
             std::make_unique<engine::World>(engine::WorldDesc{.registry = &reg, .name = "client", .echoLog = false});
@@ -169,8 +175,7 @@ TEST_F(ScenePeers, ClientsWithoutTheSameSceneCreateNoCopies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        makePeers();
         ASSERT_TRUE(hostWorld->scenes().loadSceneFromJson(garage(), "Garage", 2));
         if (c.clientScene) {
             ASSERT_TRUE(clientWorld->scenes().loadSceneFromJson(garage(), c.clientScene->first, c.clientScene->second));
