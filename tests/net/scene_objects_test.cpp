@@ -25,9 +25,7 @@ public:
     void onNetworkSpawn() override { note("spawn " + std::to_string(brightness.value())); }
     void onNetworkDespawn() override { note("despawn"); }
 
-    void note(const std::string& what) {
-        (sink ? *sink : log).push_back(gameObject().name() + " " + what);
-    }
+    void note(const std::string& what) { (sink ? *sink : log).push_back(gameObject().name() + " " + what); }
 
     std::vector<std::string> log;
     std::vector<std::string>* sink = nullptr;
@@ -44,14 +42,17 @@ json lampObject(const std::string& name, bool active = true) {
 // Two lamps with the same name under one parent (told apart by sibling index), one inactive lamp
 // at the root, and a plain object.
 json garage() {
-    return {{"objects", json::array({
-                            {{"name", "Props"}, {"children", json::array({lampObject("Lamp"), lampObject("Lamp")})}},
-                            {{"name", "Floor"}},
-                            lampObject("Spare", false),
-                        })}};
+    return {{"objects",
+             json::array({
+                 {{"name", "Props"}, {"children", json::array({lampObject("Lamp"), lampObject("Lamp")})}},
+                 {{"name", "Floor"}},
+                 lampObject("Spare", false),
+             })}};
 }
 
-json street() { return {{"objects", json::array({lampObject("StreetLamp")})}}; }
+json street() {
+    return {{"objects", json::array({lampObject("StreetLamp")})}};
+}
 
 struct ScenePeers : testing::Test {
     engine::TypeRegistry reg;
@@ -70,12 +71,14 @@ struct ScenePeers : testing::Test {
     void makePeers() {
         clientWorld.reset();
         hostWorld.reset();
-        hostWorld = std::make_unique<engine::World>(engine::WorldDesc{.registry = &reg, .name = "host", .echoLog = false});
-        clientWorld =
-            std::make_unique<engine::World>(engine::WorldDesc{.registry = &reg, .name = "client", .echoLog = false});
-        host = &hostWorld->addSystem<NetworkManager>(*hostWorld, NetworkManagerDesc{.transport = network.createTransport()});
-        client = &clientWorld->addSystem<NetworkManager>(*clientWorld,
-                                                         NetworkManagerDesc{.transport = network.createTransport()});
+        hostWorld = std::make_unique<engine::World>(
+            engine::WorldDesc{.registry = &reg, .name = "host", .echoLog = false});
+        clientWorld = std::make_unique<engine::World>(
+            engine::WorldDesc{.registry = &reg, .name = "client", .echoLog = false});
+        host = &hostWorld->addSystem<NetworkManager>(
+            *hostWorld, NetworkManagerDesc{.transport = network.createTransport()});
+        client = &clientWorld->addSystem<NetworkManager>(
+            *clientWorld, NetworkManagerDesc{.transport = network.createTransport()});
         for (auto [m, sink] : {std::pair{host, &hostSink}, std::pair{client, &clientSink}}) {
             m->registerTemplate("Crate", [sink](engine::World& w, const SpawnInfo&) {
                 auto& go = w.createObject("Crate");
@@ -117,7 +120,8 @@ TEST_F(ScenePeers, SceneObjectsSpawnAfterStartAndBindToTheClientsCopies) {
     ASSERT_EQ(hostLamps.size(), 3u);
     ASSERT_EQ(clientLamps.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(hostLamps[i]->networkObject()->sceneObjectId(), clientLamps[i]->networkObject()->sceneObjectId());
+        EXPECT_EQ(hostLamps[i]->networkObject()->sceneObjectId(),
+                  clientLamps[i]->networkObject()->sceneObjectId());
     EXPECT_NE(hostLamps[0]->networkObject()->sceneObjectId(), hostLamps[1]->networkObject()->sceneObjectId());
 
     step(2);
@@ -126,7 +130,8 @@ TEST_F(ScenePeers, SceneObjectsSpawnAfterStartAndBindToTheClientsCopies) {
     connect();
 
     // Host: spawned after awake, enable and start; the inactive lamp stays out.
-    EXPECT_EQ(hostLamps[0]->log, (std::vector<std::string>{"Lamp awake", "Lamp enable", "Lamp start", "Lamp spawn 3"}));
+    EXPECT_EQ(hostLamps[0]->log,
+              (std::vector<std::string>{"Lamp awake", "Lamp enable", "Lamp start", "Lamp spawn 3"}));
     EXPECT_TRUE(hostLamps[1]->isSpawned());
     EXPECT_FALSE(hostLamps[2]->isSpawned());
     EXPECT_EQ(host->session().spawnedObjects().size(), 2u);
@@ -178,7 +183,8 @@ TEST_F(ScenePeers, ClientsWithoutTheSameSceneCreateNoCopies) {
         makePeers();
         ASSERT_TRUE(hostWorld->scenes().loadSceneFromJson(garage(), "Garage", 2));
         if (c.clientScene) {
-            ASSERT_TRUE(clientWorld->scenes().loadSceneFromJson(garage(), c.clientScene->first, c.clientScene->second));
+            ASSERT_TRUE(clientWorld->scenes().loadSceneFromJson(garage(), c.clientScene->first,
+                                                                c.clientScene->second));
         }
         const std::size_t before = lamps(*clientWorld).size();
         connect();
