@@ -39,6 +39,7 @@ NetworkManager::NetworkManager(engine::World& world, NetworkManagerDesc desc)
             if (auto* no = dynamic_cast<NetworkObject*>(&o)) world_.destroy(no->gameObject());
         },
     });
+    if (world_.scenes().activeScene().valid()) registerSceneObjects();
 }
 
 NetworkManager::~NetworkManager() { session_.shutdown(false); }
@@ -86,6 +87,34 @@ NetworkObject* NetworkManager::spawnTemplate(const std::string& name, SpawnDesc 
 NetworkObject* NetworkManager::networkObject(NetworkObjectId id) const {
     return dynamic_cast<NetworkObject*>(session_.spawnedObject(id));
 }
+
+SceneObjectId sceneObjectIdOf(const engine::SceneInfo& scene, std::string_view path) {
+    const std::string key = std::to_string(scene.buildIndex) + "|" + scene.name + "|" + std::string(path);
+    const SceneObjectId id = fnv1a64(key);
+    return id == kNoSceneObject ? 1 : id;
+}
+
+void NetworkManager::registerSceneObjects() {
+    const engine::SceneInfo& scene = world_.scenes().activeScene();
+    auto visit = [&](auto& self, engine::GameObject& go, const std::string& path) -> void {
+        if (auto* no = go.getComponent<NetworkObject>(); no && !no->isSpawned())
+            session_.registerSceneObject(*no, sceneObjectIdOf(scene, path));
+        int j = 0;
+        for (engine::Transform* child : go.transform().children())
+            self(self, child->gameObject(), path + "/" + std::to_string(j++) + ":" + child->gameObject().name());
+    };
+    int i = 0;
+    for (engine::GameObject* root : world_.rootObjects()) {
+        if (root->survivesSceneLoad() || root->isDestroying()) continue;
+        visit(visit, *root, std::to_string(i++) + ":" + root->name());
+    }
+}
+
+void NetworkObject::onDestroy() {
+    if (NetworkSession* s = session()) s->objectDestroying(*this);
+}
+
+void NetworkObject::keepAcrossSceneLoads() { world().dontDestroyOnLoad(gameObject()); }
 
 void NetworkObject::awake() {
     if (auto* m = world().system<NetworkManager>()) bindSession(&m->session());

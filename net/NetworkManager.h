@@ -11,11 +11,24 @@
 // NetworkBehaviour components of the object and its children (inactive included), in
 // component order, taken when it spawns. NetworkBehaviour: derive game components from it;
 // declare Replicated / ReplicatedList / ServerRpc / ClientRpc members with `*this`.
+//
+// Scene-placed network objects: when a scene finishes loading (and for the active scene when the
+// manager is added), every NetworkObject in it, inactive included, is registered under its
+// scene-stable id (sceneObjectIdOf). The server spawns each one, server-owned, at the first
+// network flush after its NetworkObject's start has run while the network runs (so after the
+// scene's start calls); clients bind the server's spawn to their own copy. A disabled
+// NetworkObject, or one on an inactive object, stays out until it is live and has started.
+//
+// Destroy with scene: an object spawned with destroyWithScene false has its root kept across scene
+// loads on every peer; one spawned with it true goes with the scene it was created in. A spawned
+// object destroyed on the server (by a scene load or otherwise) is despawned, with its despawn
+// callbacks, and every client destroys its copy.
 
 #include <functional>
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "net/NetworkSession.h"
 #include "net/Replicated.h"
@@ -23,6 +36,13 @@
 namespace net {
 
 class NetworkObject;
+
+// The scene-stable id of an object of `scene`: FNV-1a 64 over
+//   "<build index>|<scene name>|<path>", path = "<i>:<root name>/<j>:<child name>/..."
+// where i is the root's index among the scene's own roots in load order (objects kept from earlier
+// scenes are not counted) and each j the child's sibling index at load. Equal on every peer that
+// loaded the same scene data; never 0.
+SceneObjectId sceneObjectIdOf(const engine::SceneInfo& scene, std::string_view path);
 
 struct NetworkManagerDesc {
     std::unique_ptr<Transport> transport;
@@ -52,9 +72,12 @@ public:
     NetworkObject* spawnTemplate(const std::string& name, SpawnDesc desc = {},
                                  const engine::InstantiateDesc& where = {});
     NetworkObject* networkObject(NetworkObjectId id) const;
+    // Registers the network objects of the active scene (done on each scene load).
+    void registerSceneObjects();
 
     void onNetworkReceive(engine::World&) override { session_.receive(); }
     void onNetworkFlush(engine::World&) override { session_.flush(); }
+    void onSceneLoaded(engine::World&, int) override { registerSceneObjects(); }
 
 private:
     engine::World& world_;
@@ -65,9 +88,16 @@ private:
 class NetworkObject : public engine::Component, public NetworkObjectBase {
 public:
     void awake() override;
+    void start() override { started_ = true; }
+    void onDestroy() override;
+    bool readyForSceneSpawn() const override { return started_ && isActiveAndEnabled(); }
+    void keepAcrossSceneLoads() override;
     std::vector<NetworkBehaviourBase*> collectBehaviours() override;
     glm::vec3 spawnPosition() const override;
     glm::quat spawnRotation() const override;
+
+private:
+    bool started_ = false;
 };
 
 class NetworkBehaviour : public engine::Component, public NetworkBehaviourBase {

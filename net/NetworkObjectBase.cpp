@@ -117,7 +117,7 @@ void NetworkBehaviourBase::logError(std::string_view text) const {
 }
 
 NetworkObjectBase::~NetworkObjectBase() {
-    if (session_ && spawned_) session_->objectDestroyed(*this);
+    if (session_ && (spawned_ || isSceneObject())) session_->objectDestroyed(*this);
     for (auto* b : behaviours_) {
         if (b) {
             b->object_ = nullptr;

@@ -165,6 +165,7 @@ struct SpawnInfo {
     ClientId owner = kServerClientId;
     bool playerObject = false;
     bool destroyWithScene = true;
+    SceneObjectId sceneObjectId = kNoSceneObject;
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -184,6 +185,10 @@ public:
     bool isOwner() const;
     bool isPlayerObject() const { return playerObject_; }
     bool destroyWithScene() const { return destroyWithScene_; }
+    // Scene-placed objects: the id every peer derives for it from the loaded scene (0 for
+    // objects that are not part of a scene). Set by NetworkSession::registerSceneObject.
+    SceneObjectId sceneObjectId() const { return sceneId_; }
+    bool isSceneObject() const { return sceneId_ != kNoSceneObject; }
     NetworkSession* session() const { return session_; }
     const std::vector<NetworkBehaviourBase*>& behaviours() const { return behaviours_; }
 
@@ -193,6 +198,12 @@ public:
     // Pose carried in the spawn message, and applied on arrival.
     virtual glm::vec3 spawnPosition() const { return {0, 0, 0}; }
     virtual glm::quat spawnRotation() const { return {1, 0, 0, 0}; }
+    // A registered scene object spawns at the server's first flush where this is true (engine
+    // binding: once its start has run).
+    virtual bool readyForSceneSpawn() const { return true; }
+    // Called when the object spawns with destroyWithScene false, on every peer (engine binding:
+    // its root is kept across scene loads).
+    virtual void keepAcrossSceneLoads() {}
 
     // Without an engine: behaviours listed by hand, in order.
     void addBehaviour(NetworkBehaviourBase& b) {
@@ -212,6 +223,7 @@ private:
     bool spawned_ = false;
     bool playerObject_ = false;
     bool destroyWithScene_ = true;
+    SceneObjectId sceneId_ = kNoSceneObject;
     std::vector<NetworkBehaviourBase*> behaviours_;
     std::vector<NetworkBehaviourBase*> manual_;
 };

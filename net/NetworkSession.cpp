@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint8_t kChannel = 0;
 constexpr std::uint8_t kFlagPlayerObject = 1;
 constexpr std::uint8_t kFlagDestroyWithScene = 2;
+constexpr std::uint8_t kFlagSceneObject = 4;  // followed by the scene id (u64)
 
 std::string idText(std::uint64_t v) { return std::to_string(v); }
 
@@ -36,6 +37,7 @@ NetworkSession::~NetworkSession() {
         o->spawned_ = false;
         o->session_ = nullptr;
     }
+    for (auto& [id, o] : sceneObjects_) o->session_ = nullptr;
 }
 
 void NetworkSession::setTransport(std::unique_ptr<Transport> t) {
@@ -54,8 +56,10 @@ StartResult NetworkSession::startListening(const Endpoint& at, NetworkRole role)
     std::string err;
     if (!transport_->listen(at, err)) return {false, err};
     role_ = role;
-    localId_ = role == NetworkRole::Host ? kServerClientId : kServerClientId;
+    localId_ = kServerClientId;
     nextTick_ = localTime();
+    for (auto& [id, o] : sceneObjects_)
+        if (!o->spawned_) pendingSceneSpawns_.insert(id);
     info(std::string("[Network] ") + (role == NetworkRole::Host ? "Host" : "Server") + " started on " +
          at.address + ":" + std::to_string(at.port));
     return {true, {}};
@@ -107,6 +111,7 @@ void NetworkSession::reset() {
     players_.clear();
     dirtyObjects_.clear();
     networkCreated_.clear();
+    pendingSceneSpawns_.clear();
     role_ = NetworkRole::None;
     localId_ = kInvalidClientId;
     clientApproved_ = false;
@@ -153,6 +158,7 @@ void NetworkSession::receive() {
 
 void NetworkSession::flush() {
     if (!transport_ || role_ == NetworkRole::None) return;
+    if (isServer()) spawnPendingSceneObjects();
     const double now = localTime();
     if (isConnectedClient() && now >= nextTimeSync_) sendTimeRequest();
     if (now >= nextTick_) {
@@ -357,13 +363,16 @@ Bytes NetworkSession::encodeSpawn(NetworkObjectBase& o) {
         TemplateId tid = o.templateId_;
         ClientId owner = o.owner_;
         std::uint8_t flags = static_cast<std::uint8_t>((o.playerObject_ ? kFlagPlayerObject : 0) |
-                                                       (o.destroyWithScene_ ? kFlagDestroyWithScene : 0));
+                                                       (o.destroyWithScene_ ? kFlagDestroyWithScene : 0) |
+                                                       (o.isSceneObject() ? kFlagSceneObject : 0));
+        SceneObjectId sceneId = o.sceneId_;
         glm::vec3 pos = o.spawnPosition();
         glm::quat rot = o.spawnRotation();
         s.serializePacked(id);
         s.serialize(tid);
         s.serializePacked(owner);
         s.serialize(flags);
+        if (o.isSceneObject()) s.serialize(sceneId);
         s.serialize(pos);
         s.serialize(rot);
         std::uint32_t count = static_cast<std::uint32_t>(o.behaviours_.size());
@@ -404,7 +413,7 @@ bool NetworkSession::spawn(NetworkObjectBase& o, SpawnDesc desc) {
         error("[Network] Spawn refused: object " + idText(o.id_) + " is already spawned");
         return false;
     }
-    if (!templates_.contains(o.templateId_)) {
+    if (!o.isSceneObject() && !templates_.contains(o.templateId_)) {
         error("[Network] Spawn refused: template " + idText(o.templateId_) + " is not registered");
         return false;
     }
@@ -424,7 +433,9 @@ bool NetworkSession::spawn(NetworkObjectBase& o, SpawnDesc desc) {
     o.destroyWithScene_ = desc.destroyWithScene;
     o.spawned_ = true;
     spawned_[o.id_] = &o;
+    if (o.isSceneObject()) pendingSceneSpawns_.erase(o.sceneId_);
     if (desc.playerObject) players_[desc.owner] = o.id_;
+    if (!desc.destroyWithScene) o.keepAcrossSceneLoads();
     queueAll(MessageType::Spawn, encodeSpawn(o));
     for (auto* b : o.behaviours_)
         if (b) b->onNetworkSpawn();
@@ -498,7 +509,73 @@ void NetworkSession::localDespawn(NetworkObjectBase& o, bool destroy) {
     if (destroy && hooks_.destroy) hooks_.destroy(o);
 }
 
+void NetworkSession::objectDestroying(NetworkObjectBase& o) {
+    if (o.spawned_ && o.session_ == this) {
+        if (isServer()) {
+            flushObject(o);
+            NetworkObjectId id = o.id_;
+            bool destroy = true;
+            queueAll(MessageType::Despawn, encode([&](BufferSerializer& s) {
+                         s.serializePacked(id);
+                         s.serialize(destroy);
+                     }));
+        }
+        localDespawn(o, false);
+    }
+    forgetObject(o);
+}
+
+void NetworkSession::forgetObject(NetworkObjectBase& o) {
+    if (!o.isSceneObject()) return;
+    auto it = sceneObjects_.find(o.sceneId_);
+    if (it != sceneObjects_.end() && it->second == &o) {
+        sceneObjects_.erase(it);
+        pendingSceneSpawns_.erase(o.sceneId_);
+    }
+}
+
+bool NetworkSession::registerSceneObject(NetworkObjectBase& o, SceneObjectId id) {
+    if (id == kNoSceneObject) {
+        error("[Network] Scene object refused: id 0 is not a scene id");
+        return false;
+    }
+    if (auto* other = sceneObject(id); other && other != &o) {
+        error("[Network] Scene object id " + idText(id) + " is already taken by another object");
+        return false;
+    }
+    if (o.spawned_) {
+        error("[Network] Scene object refused: object " + idText(o.id_) + " is already spawned");
+        return false;
+    }
+    forgetObject(o);
+    o.sceneId_ = id;
+    o.session_ = this;
+    sceneObjects_[id] = &o;
+    if (isServer()) pendingSceneSpawns_.insert(id);
+    return true;
+}
+
+NetworkObjectBase* NetworkSession::sceneObject(SceneObjectId id) const {
+    auto it = sceneObjects_.find(id);
+    return it == sceneObjects_.end() ? nullptr : it->second;
+}
+
+void NetworkSession::spawnPendingSceneObjects() {
+    // In scene-id order, so ids are handed out the same way on every run.
+    for (SceneObjectId id : std::vector<SceneObjectId>(pendingSceneSpawns_.begin(), pendingSceneSpawns_.end())) {
+        auto* o = sceneObject(id);
+        if (!o || o->spawned_) {
+            pendingSceneSpawns_.erase(id);
+            continue;
+        }
+        if (!o->readyForSceneSpawn()) continue;
+        pendingSceneSpawns_.erase(id);
+        spawn(*o, {});
+    }
+}
+
 void NetworkSession::objectDestroyed(NetworkObjectBase& o) {
+    forgetObject(o);
     if (!o.spawned_) return;
     if (isServer() && role_ != NetworkRole::None) {
         // Destroying a spawned object on the server despawns it everywhere.
@@ -581,6 +658,7 @@ void NetworkSession::onSpawn(std::span<const std::uint8_t> payload) {
     s.serialize(info.templateId);
     s.serializePacked(info.owner);
     s.serialize(flags);
+    if (flags & kFlagSceneObject) s.serialize(info.sceneObjectId);
     s.serialize(info.position);
     s.serialize(info.rotation);
     s.serializePacked(count);
@@ -590,12 +668,22 @@ void NetworkSession::onSpawn(std::span<const std::uint8_t> payload) {
     for (auto& st : states) s.serializeBlob(st);
     if (r.failed() || !r.atEnd()) return dropped("bad Spawn states");
     if (id == kNoNetworkObject || spawned_.contains(id)) return dropped("Spawn of a known object " + idText(id));
-    if (!templates_.contains(info.templateId)) return dropped("Spawn of unregistered template " + idText(info.templateId));
     info.playerObject = (flags & kFlagPlayerObject) != 0;
     info.destroyWithScene = (flags & kFlagDestroyWithScene) != 0;
-    if (!hooks_.instantiate) return dropped("Spawn without an instantiate hook");
-    NetworkObjectBase* o = hooks_.instantiate(info);
-    if (!o) return dropped("template " + idText(info.templateId) + " could not be instantiated");
+    const bool sceneObject = (flags & kFlagSceneObject) != 0;
+    NetworkObjectBase* o = nullptr;
+    if (sceneObject) {
+        // The object is part of the scene this peer loaded: bind, never create a second one.
+        o = this->sceneObject(info.sceneObjectId);
+        if (!o) return dropped("Spawn of scene object " + idText(info.sceneObjectId) + ", which is not in the loaded scene");
+        if (o->spawned_) return dropped("Spawn of scene object " + idText(info.sceneObjectId) + ", which is already spawned");
+    } else {
+        if (!templates_.contains(info.templateId))
+            return dropped("Spawn of unregistered template " + idText(info.templateId));
+        if (!hooks_.instantiate) return dropped("Spawn without an instantiate hook");
+        o = hooks_.instantiate(info);
+        if (!o) return dropped("template " + idText(info.templateId) + " could not be instantiated");
+    }
     o->session_ = this;
     o->templateId_ = info.templateId;
     indexBehaviours(*o);
@@ -609,6 +697,7 @@ void NetworkSession::onSpawn(std::span<const std::uint8_t> payload) {
     if (!ok) {
         for (auto* b : o->behaviours_)
             for (auto* m : b->members_) m->dropPending();
+        if (sceneObject) return dropped("Spawn values do not match scene object " + idText(info.sceneObjectId));
         if (hooks_.destroy) hooks_.destroy(*o);
         return dropped("Spawn values do not match template " + idText(info.templateId));
     }
@@ -618,8 +707,9 @@ void NetworkSession::onSpawn(std::span<const std::uint8_t> payload) {
     o->destroyWithScene_ = info.destroyWithScene;
     o->spawned_ = true;
     spawned_[id] = o;
-    networkCreated_.insert(o);
+    if (!sceneObject) networkCreated_.insert(o);
     if (info.playerObject) players_[info.owner] = id;
+    if (!info.destroyWithScene) o->keepAcrossSceneLoads();
     for (auto* b : o->behaviours_)
         for (auto* m : b->members_) m->applyPending(false);
     for (auto* b : std::vector<NetworkBehaviourBase*>(o->behaviours_))

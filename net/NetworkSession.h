@@ -141,8 +141,23 @@ public:
     NetworkObjectBase* localPlayerObject() const { return playerObject(localId_); }
     const std::map<ClientId, NetworkObjectId>& playerObjects() const { return players_; }
 
-    // Forgets an object that is being destroyed by other means (engine destroy).
+    // An object is being destroyed by other means (engine destroy, scene unload) while its
+    // components are still alive: it is despawned here with its despawn callbacks, and on the
+    // server every client destroys its copy.
+    void objectDestroying(NetworkObjectBase& object);
+    // Forgets an object whose memory is going (no callbacks; a no-op after objectDestroying).
     void objectDestroyed(NetworkObjectBase& object);
+
+    // ---- Scene-placed objects ----
+    // Registers an object that is part of a loaded scene under its scene-stable id (refused, with
+    // an error log, for id 0 or an id another live object holds). On the server, registered
+    // objects spawn (server-owned, destroyed with the scene) at the first flush where the network
+    // runs and readyForSceneSpawn() holds. On a client, a spawn from the server that carries a
+    // scene id binds to the registered object of that id instead of creating one; a scene spawn
+    // without a local match is dropped with a warning.
+    bool registerSceneObject(NetworkObjectBase& object, SceneObjectId id);
+    NetworkObjectBase* sceneObject(SceneObjectId id) const;
+    const std::map<SceneObjectId, NetworkObjectBase*>& sceneObjects() const { return sceneObjects_; }
 
     // ---- Used by behaviours ----
     void markDirty(NetworkBehaviourBase& b, ReplicatedBase& member, bool everyWrite);
@@ -202,6 +217,8 @@ private:
     void indexBehaviours(NetworkObjectBase& o);
     void setOwner(NetworkObjectBase& o, ClientId owner);
     void localDespawn(NetworkObjectBase& o, bool destroy);
+    void forgetObject(NetworkObjectBase& o);
+    void spawnPendingSceneObjects();
     bool canSendFromHere(const char* what) const;
 
     SessionDesc desc_;
@@ -217,6 +234,8 @@ private:
     std::map<NetworkObjectId, NetworkObjectBase*> spawned_;
     std::set<NetworkObjectBase*> networkCreated_;
     std::map<ClientId, NetworkObjectId> players_;
+    std::map<SceneObjectId, NetworkObjectBase*> sceneObjects_;
+    std::set<SceneObjectId> pendingSceneSpawns_;  // server: registered, not yet spawned this run
     std::set<NetworkObjectBase*> dirtyObjects_;
     double nextTick_ = 0;
     // Client time estimate.

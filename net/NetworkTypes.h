@@ -18,6 +18,11 @@ inline constexpr ClientId kInvalidClientId = ~ClientId{0};  // the local id befo
 using NetworkObjectId = std::uint64_t;
 inline constexpr NetworkObjectId kNoNetworkObject = 0;
 
+// The id of a scene-placed network object, equal on every peer that loaded the same scene (see
+// sceneObjectIdOf in NetworkManager.h); 0 means the object is not part of a scene.
+using SceneObjectId = std::uint64_t;
+inline constexpr SceneObjectId kNoSceneObject = 0;
+
 // A stable id of a registered network template, equal on every peer.
 using TemplateId = std::uint32_t;
 

@@ -19,7 +19,17 @@ constexpr RpcId fnv1a32(std::string_view text) {
     return h;
 }
 
+constexpr std::uint64_t fnv1a64(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : text) {
+        h ^= static_cast<std::uint8_t>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 static_assert(fnv1a32("") == 2166136261u);
+static_assert(fnv1a64("a") == 0xAF63DC4C8601EC8Cull);
 static_assert(fnv1a32("a") == 0xE40C292Cu);
 
 }  // namespace net
