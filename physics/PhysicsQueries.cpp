@@ -195,6 +195,22 @@ bool PhysicsWorld::linecast(const glm::vec3& from, const glm::vec3& to, RaycastH
     return raycast(from, to - from, glm::length(to - from), hit, mask, triggers);
 }
 
+// Keeps a shape cast's hit when it is closer than the best so far (ties: the lower collider
+// index, so the answer does not depend on the broadphase's order).
+template <class Rec>
+bool keepCloserCastHit(const btCollisionWorld::ClosestConvexResultCallback& cb, float maxDistance, uint32_t index,
+                       const Rec& c, RaycastHit& best) {
+    if (!cb.hasHit() || cb.m_closestHitFraction <= 0.0f) return false;
+    float d = cb.m_closestHitFraction * maxDistance;
+    if (d > best.distance || (d == best.distance && index > best.collider.index)) return false;
+    best.point = toGlm(cb.m_hitPointWorld);
+    best.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+    best.distance = d;
+    best.collider = c.handle(index);
+    best.body = c.desc.body;
+    return true;
+}
+
 bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                               RaycastHit* hit, uint32_t mask, QueryTriggers triggers) const {
     if (hit) *hit = {};
@@ -221,15 +237,7 @@ bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::
             btCollisionWorld::ClosestConvexResultCallback cb(from, to);
             btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, const_cast<btCollisionObject*>(obj), c.shape.get(),
                                                 xf, cb, 0.0f);
-            if (!cb.hasHit() || cb.m_closestHitFraction <= 0.0f) return;
-            float d = cb.m_closestHitFraction * maxDistance;
-            if (d > best.distance || (d == best.distance && index > best.collider.index)) return;
-            best.point = toGlm(cb.m_hitPointWorld);
-            best.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
-            best.distance = d;
-            best.collider = c.handle(index);
-            best.body = c.desc.body;
-            found = true;
+            if (keepCloserCastHit(cb, maxDistance, index, c, best)) found = true;
         });
     }
     if (found && hit) *hit = best;
@@ -275,15 +283,7 @@ bool PhysicsWorld::capsuleCast(const glm::vec3& p0, const glm::vec3& p1, float r
             btCollisionWorld::ClosestConvexResultCallback cb(fromT.getOrigin(), toT.getOrigin());
             btCollisionWorld::objectQuerySingle(&capsule, fromT, toT, const_cast<btCollisionObject*>(obj),
                                                 c.shape.get(), xf, cb, 0.0f);
-            if (!cb.hasHit() || cb.m_closestHitFraction <= 0.0f) return;
-            float d = cb.m_closestHitFraction * maxDistance;
-            if (d > best.distance || (d == best.distance && index > best.collider.index)) return;
-            best.point = toGlm(cb.m_hitPointWorld);
-            best.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
-            best.distance = d;
-            best.collider = c.handle(index);
-            best.body = c.desc.body;
-            found = true;
+            if (keepCloserCastHit(cb, maxDistance, index, c, best)) found = true;
         });
     }
     if (found && hit) *hit = best;

@@ -554,15 +554,8 @@ void Backend::setRelayEndpoint(RelayServerEndpoint endpoint) {
     relay_ = std::move(endpoint);
 }
 
-Allocation Backend::createAllocation(const std::string& caller, int maxConnections,
-                                     const std::optional<std::string>& region) {
-    if (maxConnections < 1 || maxConnections > wire::kMaxPlayersLimit)
-        relayFail(Reason::InvalidArgument, "max connections out of range");
-    std::lock_guard lock(mutex_);
-    sweepLocked();
-    if (relay_.port == 0) relayFail(Reason::NetworkError, "relay is not running");
-    if (static_cast<int>(allocations_.size()) >= desc_.maxAllocations)
-        relayFail(Reason::RateLimited, "too many allocations on this service");
+// A fresh allocation record of `caller`, after the per-player limit; the caller fills the rest.
+Backend::AllocRecord Backend::newAllocationLocked(const std::string& caller) {
     int mine = static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(),
                                               [&](const auto& p) { return p.second.owner == caller; }));
     if (mine >= desc_.maxAllocationsPerPlayer)
@@ -573,8 +566,21 @@ Allocation Backend::createAllocation(const std::string& caller, int maxConnectio
     a.key = randomBytes(32);
     a.connectionData = randomBytes(16);
     a.owner = caller;
-    a.maxConnections = maxConnections;
     a.created = now();
+    return a;
+}
+
+Allocation Backend::createAllocation(const std::string& caller, int maxConnections,
+                                     const std::optional<std::string>& region) {
+    if (maxConnections < 1 || maxConnections > wire::kMaxPlayersLimit)
+        relayFail(Reason::InvalidArgument, "max connections out of range");
+    std::lock_guard lock(mutex_);
+    sweepLocked();
+    if (relay_.port == 0) relayFail(Reason::NetworkError, "relay is not running");
+    if (static_cast<int>(allocations_.size()) >= desc_.maxAllocations)
+        relayFail(Reason::RateLimited, "too many allocations on this service");
+    AllocRecord a = newAllocationLocked(caller);
+    a.maxConnections = maxConnections;
     a.region = region.value_or(desc_.region);
     Allocation out{a.id, a.idBytes, relay_, a.key, a.connectionData, a.region};
     allocations_[a.id] = std::move(a);
@@ -611,19 +617,9 @@ JoinAllocation Backend::joinAllocation(const std::string& caller, std::string_vi
             return !p.second.host && p.second.hostId == host.id;
         }));
     if (clients >= host.maxConnections) relayFail(Reason::LobbyFull, "allocation is full");
-    int mine = static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(),
-                                              [&](const auto& p) { return p.second.owner == caller; }));
-    if (mine >= desc_.maxAllocationsPerPlayer)
-        relayFail(Reason::RateLimited, "this player holds too many allocations");
-    AllocRecord a;
-    a.idBytes = randomBytes(16);
-    a.id = toHex(a.idBytes);
-    a.key = randomBytes(32);
-    a.connectionData = randomBytes(16);
-    a.owner = caller;
+    AllocRecord a = newAllocationLocked(caller);
     a.host = false;
     a.hostId = host.id;
-    a.created = now();
     a.region = host.region;
     JoinAllocation out;
     static_cast<Allocation&>(out) = Allocation{a.id, a.idBytes, relay_, a.key, a.connectionData, a.region};

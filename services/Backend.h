@@ -133,6 +133,7 @@ private:
     double now() const;
     std::int64_t nowMs() const;
     void sweepLocked();
+    AllocRecord newAllocationLocked(const std::string& caller);
     LobbyRecord& lobbyLocked(std::string_view id);
     Lobby viewLocked(const LobbyRecord& l, const std::string& viewer) const;
     Lobby joinLocked(const std::string& caller, LobbyRecord& l, const JoinLobbyOptions& options);
