@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "net/NetworkTypes.h"
@@ -74,6 +75,10 @@ enum class RpcKind : std::uint8_t { Server, Client };
 struct RpcDesc {
     // Server calls: only the owner of the object may call (checked on sender and server).
     bool requireOwnership = true;
+    // Server calls: calls per second allowed from one sender (0: no limit); bursts up to
+    // `burst` calls (0: one second's worth). Calls over the rate are dropped by the server.
+    float maxPerSecond = 0;
+    float burst = 0;
 };
 
 // Who receives a client call: every client (the host's own included), or the listed ids.
@@ -94,6 +99,13 @@ struct RpcEntry {
     // Decodes the arguments (all of them, then checks for leftovers) and runs the handler; false
     // if the payload is malformed.
     std::function<bool(std::span<const std::uint8_t>, const RpcContext&)> invoke;
+    // Server: the rate bucket of each sender (tokens, last refill time).
+    struct Bucket {
+        double tokens = 0;
+        double at = 0;
+        bool started = false;
+    };
+    std::unordered_map<ClientId, Bucket> buckets;
 };
 
 class NetworkBehaviourBase {

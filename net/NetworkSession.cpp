@@ -914,7 +914,7 @@ namespace {
 struct CallTarget {
     NetworkObjectBase* object = nullptr;
     NetworkBehaviourBase* behaviour = nullptr;
-    const RpcEntry* rpc = nullptr;
+    RpcEntry* rpc = nullptr;
     std::span<const std::uint8_t> args;
     std::string problem;
 };
@@ -957,7 +957,29 @@ void NetworkSession::onServerRpc(Remote& from, std::span<const std::uint8_t> pay
               " refused: only the owner may call it");
         return;
     }
+    if (!allowCall(*t.rpc, from.client)) {
+        ++stats_.messagesDropped;
+        warn("[Network] " + t.rpc->name + " from client " + idText(from.client) + " refused: over its call rate");
+        return;
+    }
     if (!t.rpc->invoke(t.args, RpcContext{.sender = from.client})) dropped("malformed arguments of " + t.rpc->name);
+}
+
+bool NetworkSession::allowCall(RpcEntry& rpc, ClientId sender) {
+    const float rate = rpc.desc.maxPerSecond;
+    if (!(rate > 0)) return true;
+    const double capacity = rpc.desc.burst > 0 ? rpc.desc.burst : std::max(1.0f, rate);
+    const double now = localTime();
+    auto& b = rpc.buckets[sender];
+    if (!b.started) {
+        b = {capacity, now, true};
+    } else {
+        b.tokens = std::min(capacity, b.tokens + std::max(0.0, now - b.at) * rate);
+        b.at = now;
+    }
+    if (b.tokens < 1.0) return false;
+    b.tokens -= 1.0;
+    return true;
 }
 
 void NetworkSession::onClientRpc(std::span<const std::uint8_t> payload) {

@@ -195,6 +195,8 @@ private:
     void onRequest(Remote& from, std::span<const std::uint8_t> payload);
     void disconnectClient(Remote& r);
     void onServerRpc(Remote& from, std::span<const std::uint8_t> payload);
+    // Server: the sender's rate bucket for the call has a token (and takes it).
+    bool allowCall(RpcEntry& rpc, ClientId sender);
     Bytes encodeSpawn(NetworkObjectBase& o);
     // Client side.
     void onApproved(std::span<const std::uint8_t> payload);

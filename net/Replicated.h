@@ -101,13 +101,17 @@ public:
     // (previous, current); on receivers after a tick's values are applied, in declaration order.
     CallbackList<const T&, const T&> onChanged;
 
+    // Acceptance check on received values (current, incoming, fullState: spawn data), run on
+    // arrival on every peer, on the server before it relays. A refusal drops the whole message.
+    std::function<bool(const T&, const T&, bool)> accept;
+
 protected:
     void writeState(BufferSerializer& s) override { serializeNet(s, value_); }
     void writeDelta(BufferSerializer& s) override { serializeNet(s, value_); }
-    void readPending(BufferSerializer& s, bool) override {
+    void readPending(BufferSerializer& s, bool fullState) override {
         pending_ = value_;  // custom values decode in place: fields not carried stay
         serializeNet(s, *pending_);
-        if (!s.ok() || !isFiniteValue(*pending_)) {
+        if (!s.ok() || !isFiniteValue(*pending_) || (accept && !accept(value_, *pending_, fullState))) {
             s.fail();
             pending_.reset();
         }

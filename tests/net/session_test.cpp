@@ -67,6 +67,8 @@ public:
                                          }};
     ServerRpc<> hornServerRpc{*this, "Bike.HornServerRpc", {.requireOwnership = false},
                               [this](const RpcContext& c) { rec_.add("horn from " + std::to_string(c.sender)); }};
+    ServerRpc<> flashServerRpc{*this, "Bike.FlashServerRpc", {.requireOwnership = false, .maxPerSecond = 2},
+                               [this](const RpcContext& c) { rec_.add("flash from " + std::to_string(c.sender)); }};
     ClientRpc<std::string> sayClientRpc{*this, "Bike.SayClientRpc",
                                         [this](const RpcContext&, std::string t) { rec_.add("say " + t); }};
     ServerRpc<std::uint64_t> spawnPlayerServerRpc{
@@ -366,6 +368,61 @@ TEST_F(HostAndClients, RemoteCallsCarryTheTransportSenderAndTheirPermission) {
     EXPECT_TRUE(c2.rec.has("say so dois"));
     EXPECT_FALSE(host.rec.has("say so dois"));
     EXPECT_FALSE(b1.sayClientRpc("x"));  // clients cannot call client calls
+}
+
+TEST_F(HostAndClients, RefusedValuesReachNoOneAndTheServerKeepsNone) {
+    connect(c1);
+    connect(c2);
+    TestObject& o = hostSpawn({.owner = 1});
+    step(4);
+    Bike& mine = c1.find(o.networkObjectId())->bike;
+    Bike& theirs = c2.find(o.networkObjectId())->bike;
+    auto within90 = [](float, float v, bool) { return std::fabs(v) <= 90.0f; };
+    o.bike.netLean.accept = within90;
+    ASSERT_TRUE(mine.netLean.set(30.0f));
+    ASSERT_TRUE(mine.netSteer.set(0.5f));  // in the same message as a refused lean below
+    step(6);
+    ASSERT_EQ(theirs.netLean.value(), 30.0f);
+    ASSERT_TRUE(mine.netLean.set(500.0f));
+    ASSERT_TRUE(mine.netSteer.set(0.25f));
+    step(6);
+    EXPECT_EQ(o.bike.netLean.value(), 30.0f);
+    EXPECT_EQ(theirs.netLean.value(), 30.0f);
+    EXPECT_EQ(theirs.netSteer.value(), 0.5f) << "a refused member drops its whole message";
+    // Late joiners get what the server kept.
+    Peer late;
+    makeSession(late);
+    ASSERT_TRUE(late.session->startClient({.address = "host", .port = 1}));
+    for (int i = 0; i < 16; ++i) {
+        for (Peer* p : {&host, &late}) p->session->receive();
+        for (Peer* p : {&host, &late}) p->session->flush();
+        network.advance(kFrame);
+    }
+    ASSERT_NE(late.find(o.networkObjectId()), nullptr);
+    EXPECT_EQ(late.find(o.networkObjectId())->bike.netLean.value(), 30.0f);
+}
+
+TEST_F(HostAndClients, ServerCallsOverTheirRateAreDropped) {
+    connect(c1);
+    connect(c2);
+    TestObject& o = hostSpawn({.owner = 1});
+    step(4);
+    Bike& b1 = c1.find(o.networkObjectId())->bike;
+    Bike& b2 = c2.find(o.networkObjectId())->bike;
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(b1.flashServerRpc());
+    EXPECT_TRUE(b2.flashServerRpc());
+    step(4);
+    EXPECT_EQ(linesWith(host.rec, "flash from 1").size(), 2u) << "a burst of one second's worth";
+    EXPECT_EQ(linesWith(host.rec, "flash from 2").size(), 1u) << "each sender has its own bucket";
+    EXPECT_TRUE(host.rec.has("over its call rate"));
+    step(60);  // two more tokens a second later
+    for (int i = 0; i < 5; ++i) b1.flashServerRpc();
+    step(4);
+    EXPECT_EQ(linesWith(host.rec, "flash from 1").size(), 4u);
+    EXPECT_TRUE(o.bike.flashServerRpc());  // the host's own calls are not limited
+    EXPECT_TRUE(o.bike.flashServerRpc());
+    EXPECT_TRUE(o.bike.flashServerRpc());
+    EXPECT_EQ(linesWith(host.rec, "flash from 0").size(), 3u);
 }
 
 TEST_F(HostAndClients, CallsAndValuesArriveInProgramOrder) {
