@@ -13,7 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiTypes.h"
-#include "game/Register.h"
+#include "game/GameWorld.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/NetworkManager.h"
 #include "physics/Physics.h"
@@ -28,12 +28,10 @@ struct Rig {
     std::vector<game::bike::MototrixControllerPro*> bikes;
 
     explicit Rig(int count) {
-        engine::registerMediaTypes(reg);
-        engine::registerUiTypes(reg);
-        physics::registerTypes(reg);
-        game::registerGameTypes(reg);
+        game::registerAllTypes(reg);
         world = std::make_unique<engine::World>(
             engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+        game::setUpGameWorld(*world);
         std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
         world->scenes().loadSceneFromJson(engine::Json::parse(in), "bike_test");
         world->step(kStep);  // the spawner starts the local host and spawns its bike

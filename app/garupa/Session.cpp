@@ -6,11 +6,9 @@
 #include <iostream>
 #include <thread>
 
-#include "app/garupa/Types.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "engine/ui/EventSystem.h"
+#include "game/GameWorld.h"
 #include "net/EnetTransport.h"
 #include "net/NetworkManager.h"
 #include "platform/Frontend.h"
@@ -49,7 +47,7 @@ int runSession(const Options& o) {
     }
 
     engine::TypeRegistry registry;
-    registerAllTypes(registry);
+    game::registerAllTypes(registry);
     platform::registerPlatformTypes(registry);
     std::filesystem::path prefs = o.prefs.empty() ? engine::defaultPreferencesPath() : std::filesystem::path(o.prefs);
     engine::World world({.registry = &registry, .contentDir = contentDir(o), .prefsPath = prefs, .seed = o.seed,
@@ -58,8 +56,7 @@ int runSession(const Options& o) {
     engine::parseLogLevel(o.logLevel, level);
     world.log().setMinLevel(level);
     world.device().setAppVersion(kVersion);
-    engine::ui::uiSystem(world);
-    engine::installAudio(world);  // clip library (headless runs keep sound state and timing)
+    game::setUpGameWorld(world);
 
     std::string servicesError;
     if (!services::addGameServices(world, o.services, servicesError)) {

@@ -6,12 +6,11 @@
 
 #include <filesystem>
 
-#include "app/garupa/Types.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "engine/ui/EventSystem.h"
+#include "game/GameWorld.h"
 #include "platform/SceneComponents.h"
 #include "services/GameServices.h"
 
@@ -21,11 +20,11 @@ struct ContentWorld {
     engine::TypeRegistry reg;
     std::unique_ptr<engine::World> world;
     ContentWorld() {
-        garupa::registerAllTypes(reg);
+        game::registerAllTypes(reg);
         platform::registerPlatformTypes(reg);
         world = std::make_unique<engine::World>(
             engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
-        engine::ui::uiSystem(*world);
+        game::setUpGameWorld(*world);
         std::string err;
         services::addGameServices(*world, "", err);
     }

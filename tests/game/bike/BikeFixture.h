@@ -12,7 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTypes.h"
-#include "game/Register.h"
+#include "game/GameWorld.h"
 #include "game/bike/BikeInputProvider.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
@@ -24,10 +24,7 @@ namespace bike_test {
 inline constexpr float kStep = 0.02f;  // one physics step per frame
 
 inline void registerAll(engine::TypeRegistry& reg) {
-    engine::registerMediaTypes(reg);
-    engine::registerUiTypes(reg);
-    physics::registerTypes(reg);
-    game::registerGameTypes(reg);
+    game::registerAllTypes(reg);
     platform::registerPlatformTypes(reg);
 }
 
@@ -44,7 +41,7 @@ struct BikeWorld {
         world = std::make_unique<engine::World>(
             engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
         world->device().setScreenSize(1920, 1080);
-        engine::ui::uiSystem(*world);
+        game::setUpGameWorld(*world);
         std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
         engine::Json scene = engine::Json::parse(in);
         auto& objects = scene["objects"];

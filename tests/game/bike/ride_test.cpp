@@ -293,6 +293,7 @@ TEST(BikeOwnership, OnlyTheOwnerSimulates) {
     registerAll(clientReg);
     engine::World client(
         {.registry = &clientReg, .contentDir = GARUPA_CONTENT_DIR, .name = "client", .echoLog = false});
+    game::setUpGameWorld(client);
     auto* hostSide = &host.w().addSystem<net::NetworkManager>(
         host.w(), net::NetworkManagerDesc{.transport = network.createTransport()});
     auto& clientNet = client.addSystem<net::NetworkManager>(

@@ -10,7 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Widgets.h"
-#include "game/Register.h"
+#include "game/GameWorld.h"
 #include "game/menu/Boot.h"
 #include "game/menu/GameNetwork.h"
 #include "game/menu/LoadScreens.h"
@@ -28,8 +28,7 @@ namespace {
 class Flow : public ::testing::Test {
 protected:
     Flow() {
-        physics::registerTypes(reg);
-        game::registerGameTypes(reg);
+        game::registerAllTypes(reg);
     }
     engine::World& peer(bool withServices = true) {
         worlds.push_back(
@@ -39,6 +38,7 @@ protected:
                                                               .name = "peer" + std::to_string(worlds.size()),
                                                               .echoLog = false}));
         engine::World& w = *worlds.back();
+        game::setUpGameWorld(w);
         if (withServices) services::addEmbeddedServices(w, {.service = service});
         return w;
     }

@@ -1,16 +1,20 @@
-#include "app/garupa/Types.h"
+#include "game/GameWorld.h"
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/audio/Audio.h"
 #include "engine/camera/Register.h"
 #include "engine/core/Registry.h"
+#include "engine/core/World.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTypes.h"
 #include "game/Register.h"
 #include "net/Register.h"
 #include "net/anim/NetworkAnimator.h"
-#include "physics/ragdoll/Ragdoll.h"
+#include "physics/PhysicsSystem.h"
 #include "physics/Physics.h"
+#include "physics/ragdoll/Ragdoll.h"
 
-namespace garupa {
+namespace game {
 
 void registerAllTypes(engine::TypeRegistry& reg) {
     engine::registerMediaTypes(reg);
@@ -20,7 +24,14 @@ void registerAllTypes(engine::TypeRegistry& reg) {
     physics::registerRagdollTypes(reg);
     net::registerTypes(reg);
     net::registerNetAnimTypes(reg);
-    game::registerGameTypes(reg);
+    registerGameTypes(reg);
 }
 
-}  // namespace garupa
+void setUpGameWorld(engine::World& world) {
+    engine::ui::uiSystem(world);  // with the input system
+    engine::installAudio(world);
+    if (!world.system<engine::anim::AnimationSystem>()) world.addSystem<engine::anim::AnimationSystem>(world);
+    physics::PhysicsSystem::of(world);
+}
+
+}  // namespace game

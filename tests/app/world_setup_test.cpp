@@ -1,0 +1,51 @@
+// The game's own world setup (the one the app, the fixtures and the benchmarks use) runs every
+// system the game's content needs.
+#include <gtest/gtest.h>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
+#include "engine/core/World.h"
+#include "engine/ui/EventSystem.h"
+#include "game/GameWorld.h"
+#include "physics/PhysicsSystem.h"
+
+namespace {
+
+struct GameWorldFixture : ::testing::Test {
+    engine::TypeRegistry reg;
+    std::unique_ptr<engine::World> world;
+    GameWorldFixture() {
+        game::registerAllTypes(reg);
+        world = std::make_unique<engine::World>(
+            engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+        game::setUpGameWorld(*world);
+    }
+};
+
+TEST_F(GameWorldFixture, AnAnimatorOfTheContentAdvances) {
+    engine::GameObject* body = world->instantiate("Humanoid");
+    ASSERT_NE(body, nullptr);
+    auto* animator = body->getComponent<engine::anim::Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_TRUE(animator->hasController()) << "the controller resolves through the world's animation library";
+    world->step(0.02f);
+    const float before = animator->getCurrentStateInfo(0).normalizedTime;
+    for (int i = 0; i < 25; ++i) world->step(0.02f);
+    const engine::anim::AnimatorStateInfo now = animator->getCurrentStateInfo(0);
+    ASSERT_GT(now.length, 0.0f);
+    EXPECT_NEAR(now.normalizedTime - before, 0.5f / now.length, 0.02f / now.length);
+}
+
+TEST_F(GameWorldFixture, InstallsEachSystemOnceEvenWhenCalledAgain) {
+    const size_t count = world->systems().size();
+    EXPECT_NE(world->system<engine::anim::AnimationSystem>(), nullptr);
+    EXPECT_NE(world->system<engine::AudioSystem>(), nullptr);
+    EXPECT_NE(world->system<engine::ui::UiSystem>(), nullptr);
+    EXPECT_NE(world->system<physics::PhysicsSystem>(), nullptr);
+    game::setUpGameWorld(*world);
+    EXPECT_EQ(world->systems().size(), count);
+}
+
+}  // namespace
