@@ -39,7 +39,7 @@ public:
     void shutdown() override;
     std::size_t channelCount() const override { return desc_.channels; }
 
-    std::uint16_t boundPort() const;
+    std::uint16_t boundPort() const override;
 
 private:
     EnetDesc desc_;

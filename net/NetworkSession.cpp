@@ -60,8 +60,9 @@ StartResult NetworkSession::startListening(const Endpoint& at, NetworkRole role)
     nextTick_ = localTime();
     for (auto& [id, o] : sceneObjects_)
         if (!o->spawned_) pendingSceneSpawns_.insert(id);
+    const std::uint16_t bound = transport_->boundPort();
     info(std::string("[Network] ") + (role == NetworkRole::Host ? "Host" : "Server") + " started on " +
-         at.address + ":" + std::to_string(at.port));
+         at.address + ":" + std::to_string(bound ? bound : at.port));
     return {true, {}};
 }
 

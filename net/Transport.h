@@ -55,6 +55,8 @@ public:
     virtual void flush() = 0;
     virtual void shutdown() = 0;
     virtual std::size_t channelCount() const = 0;
+    // The local UDP port really bound after listen (a port 0 picks one); 0 when none or unknown.
+    virtual std::uint16_t boundPort() const { return 0; }
 };
 
 }  // namespace net

@@ -211,6 +211,12 @@ void RelayTransport::disconnect(net::ConnectionId which) {
     }
 }
 
+std::uint16_t RelayTransport::boundPort() const {
+    ENetAddress address{};
+    if (!host_ || enet_socket_get_address(host_->socket, &address) != 0) return 0;
+    return address.port;
+}
+
 void RelayTransport::flush() {
     if (host_) enet_host_flush(host_);
 }

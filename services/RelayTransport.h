@@ -60,6 +60,8 @@ public:
     void flush() override;
     void shutdown() override;
     std::size_t channelCount() const override { return desc_.channels; }
+    // The local port of the socket to the relay.
+    std::uint16_t boundPort() const override;
 
     bool bound() const { return bound_; }
     const std::string& lastError() const { return error_; }

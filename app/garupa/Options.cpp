@@ -15,7 +15,7 @@ bool parseNumber(const std::string& s, T& out) {
 }  // namespace
 
 const char* usageText() {
-    return "usage: garupa [--headless] [--script FILE] [--seconds S | --frames N] [--realtime]\n"
+    return "usage: garupa [--headless] [--script FILE] [--seconds S | --frames N] [--realtime | --fast]\n"
            "              [--prefs FILE] [--scene INDEX|NAME] [--log-level info|warning|error]\n"
            "              [--seed N] [--services http://HOST:PORT] [--content DIR]\n"
            "              [--server [--listen ADDR:PORT]] [--single-player] [--screenshot FILE] [--help]\n"
@@ -23,7 +23,12 @@ const char* usageText() {
            "  --script FILE  play a scripted session: '<seconds> <action> <arguments>' per line\n"
            "  --seconds S    stop after S seconds of game time (headless default without a script: 10)\n"
            "  --frames N     stop after N frames\n"
-           "  --realtime     pace frames to the clock (separate processes talking over the network)\n"
+           "  --realtime     pace frames to the clock: script and --seconds times are wall-clock\n"
+           "                 seconds (the default with --services or --server: runs that talk to\n"
+           "                 another process, joins included)\n"
+           "  --fast         never pace frames to the clock: script and --seconds times are game\n"
+           "                 time, run as fast as the machine allows (the default headless, when\n"
+           "                 no other process is involved)\n"
            "  --prefs FILE   preference file (default $XDG_CONFIG_HOME/garupa/prefs.json)\n"
            "  --scene X      start in this scene instead of the boot scene\n"
            "  --seed N       seed of the random source\n"
@@ -37,6 +42,7 @@ const char* usageText() {
 ParseResult parseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
+    bool listenGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -50,10 +56,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         std::string v;
         if (a == "--headless") o.headless = true;
         else if (a == "--realtime") o.realtime = true;
+        else if (a == "--fast") o.fast = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--server") o.server = true;
         else if (a == "--single-player") o.singlePlayer = true;
-        else if (a == "--listen") { if (!value(o.listen)) return r; }
+        else if (a == "--listen") { if (!value(o.listen)) return r; listenGiven = true; }
         else if (a == "--script") { if (!value(o.script)) return r; }
         else if (a == "--screenshot") { if (!value(o.screenshot)) return r; }
         else if (a == "--prefs") { if (!value(o.prefs)) return r; }
@@ -95,10 +102,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     }
     if (o.seconds && o.frames) r.error = "give --seconds or --frames, not both";
     if (o.singlePlayer && (o.server || !o.scene.empty())) r.error = "--single-player starts its own scene; drop --server/--scene";
-    if (o.server) {
-        o.headless = true;
-        o.realtime = true;
-    }
+    if (o.realtime && o.fast) r.error = "give --realtime or --fast, not both";
+    if (listenGiven && !o.server) r.error = "--listen is the dedicated server's address; add --server";
+    if (o.server) o.headless = true;
+    // Another process answers in its own time: game time must not run ahead of it.
+    if (!o.fast && (o.server || !o.services.empty())) o.realtime = true;
     return r;
 }
 

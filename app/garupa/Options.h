@@ -8,7 +8,10 @@ namespace garupa {
 
 struct Options {
     bool headless = false;
+    // Frames paced to the clock. On by default for runs that talk to another process (--services,
+    // which every join and hosted game goes through, and --server); --fast turns it off.
     bool realtime = false;
+    bool fast = false;
     bool help = false;
     bool singlePlayer = false;       // write the single-player hand-off and start in the gameplay scene
     bool server = false;             // dedicated server: host side without a window or local player

@@ -1,6 +1,7 @@
 #include "app/garupa/Session.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -28,6 +29,20 @@ std::filesystem::path contentDir(const Options& o) {
     return "content";
 }
 
+// SIGINT and SIGTERM end the frame loop; the session then stops as after a quit.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int signal) { gStopSignal = signal; }
+
+void catchStopSignals() {
+    gStopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -46,10 +61,16 @@ int runSession(const Options& o) {
         }
     }
 
+    std::filesystem::path prefs = o.prefs.empty() ? engine::defaultPreferencesPath() : std::filesystem::path(o.prefs);
+    if (std::string why; !engine::isPreferenceFilePath(prefs, why)) {
+        std::cerr << "garupa: the preference file " << prefs.string() << " " << why
+                  << "; give --prefs a file path (it is created if missing)\n";
+        return 2;
+    }
+
     engine::TypeRegistry registry;
     game::registerAllTypes(registry);
     platform::registerPlatformTypes(registry);
-    std::filesystem::path prefs = o.prefs.empty() ? engine::defaultPreferencesPath() : std::filesystem::path(o.prefs);
     engine::World world({.registry = &registry, .contentDir = contentDir(o), .prefsPath = prefs, .seed = o.seed,
                          .name = "garupa"});
     engine::LogLevel level = engine::LogLevel::Info;
@@ -93,6 +114,7 @@ int runSession(const Options& o) {
         return 2;
     }
 
+    net::NetworkManager* network = nullptr;  // the dedicated server's
     if (o.server) {
         net::Endpoint at;
         size_t colon = o.listen.rfind(':');
@@ -109,14 +131,16 @@ int runSession(const Options& o) {
             return 2;
         }
         at.port = static_cast<uint16_t>(port);
-        auto& network = world.addSystem<net::NetworkManager>(
-            world, net::NetworkManagerDesc{.transport = std::make_unique<net::EnetTransport>()});
-        net::StartResult started = network.startServer(at);
+        auto transport = std::make_unique<net::EnetTransport>();
+        net::EnetTransport& enet = *transport;
+        network = &world.addSystem<net::NetworkManager>(world, net::NetworkManagerDesc{.transport = std::move(transport)});
+        net::StartResult started = network->startServer(at);
         if (!started.ok) {
             std::cerr << "garupa: cannot start the server: " << started.error << "\n";
             return 1;
         }
-        world.log().info("[Garupa] Dedicated server listening on " + o.listen);
+        world.log().info("[Garupa] Dedicated server listening on " + at.address + ":" +
+                         std::to_string(enet.boundPort()));
     }
 
     // With a window the session takes the script's screenshots itself, after drawing the frame.
@@ -142,9 +166,11 @@ int runSession(const Options& o) {
     double sessionTime = 0.0;
     long frames = 0;
     auto last = Clock::now();
+    catchStopSignals();
     while (true) {
         runner.runDue(world, sessionTime);
         if (runner.quitRequested() || runner.failed() || world.device().quitRequested()) break;
+        if (gStopSignal) break;
         if (limit && sessionTime >= *limit - 1e-9) break;
         if (o.frames && frames >= *o.frames) break;
         if (frontend && !frontend->poll(world)) break;
@@ -172,11 +198,21 @@ int runSession(const Options& o) {
         sessionTime += dt;
         ++frames;
     }
+    if (gStopSignal)
+        world.log().info(std::string("[Garupa] Stopping on ") + (gStopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
     if (frontend && !o.screenshot.empty()) frontend->present(world, {o.screenshot});
     frontend.reset();
+    if (network) {
+        network->shutdown();  // sends what is queued and tells every client
+        world.log().info("[Garupa] Dedicated server stopped");
+    }
     world.prefs().save();
     if (runner.failed()) {
         std::cerr << "[Script] FAILED " << runner.failure() << "\n";
+        return 1;
+    }
+    if (gStopSignal && script && !runner.allRun()) {
+        std::cerr << "[Script] FAILED stopped by a signal before every step ran\n";
         return 1;
     }
     if (script) world.log().info("[Script] all expectations held");

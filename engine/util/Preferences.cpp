@@ -27,6 +27,22 @@ std::filesystem::path defaultPreferencesPath() {
     return fs::path("garupa") / "prefs.json";
 }
 
+bool isPreferenceFilePath(const std::filesystem::path& path, std::string& why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;  // missing: save() makes it (or reports why not)
+        why = std::string("cannot be examined (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) return true;
+    why = S_ISDIR(st.st_mode)    ? "is a directory"
+          : S_ISFIFO(st.st_mode) ? "is a pipe"
+          : S_ISSOCK(st.st_mode) ? "is a socket"
+          : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "is a device"
+                                                       : "is not a regular file";
+    return false;
+}
+
 namespace {
 
 // Reads a whole file; errno-style code on failure (ENOENT for a missing file).
@@ -90,6 +106,14 @@ void Preferences::report(const std::string& message) {
 }
 
 void Preferences::load() {
+    std::string why;
+    if (!isPreferenceFilePath(path_, why)) {
+        // Something of the user's own: never read (a pipe would block), moved or replaced.
+        readOnly_ = true;
+        report("[Preferences] " + path_.string() + " " + why +
+               ", not a preference file; it is left as it is and nothing will be saved");
+        return;
+    }
     std::string text;
     int err = readFile(path_, text);
     if (err == ENOENT || err == ENOTDIR) return;  // first start
@@ -229,7 +253,7 @@ bool Preferences::save() {
         saveFailing_ = true;
         return false;
     };
-    if (readOnly_) return fail("the unreadable file is still in the way");
+    if (readOnly_) return fail("the file in the way is left untouched");
 
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, v] : values_) {

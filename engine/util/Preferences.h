@@ -3,7 +3,8 @@
 //
 // Lifecycle: the constructor loads the file (a missing file gives an empty store). A file
 // that cannot be read or parsed is reported once, moved aside to "<name>.bak" and the store
-// starts empty. set*/delete* take effect in memory at once; save() writes the whole store
+// starts empty. A path that is not a regular file (a directory, a device, a pipe) is reported
+// and never touched: the store lives in memory and save() refuses. set*/delete* take effect in memory at once; save() writes the whole store
 // atomically (temporary file in the same directory, fsync, rename, fsync of the directory),
 // creating missing directories. With an empty path the store lives in memory only and
 // save() succeeds without writing.
@@ -28,6 +29,10 @@ class Log;
 // $XDG_CONFIG_HOME/garupa/prefs.json, else $HOME/.config/garupa/prefs.json, else
 // ./garupa/prefs.json when neither is set.
 std::filesystem::path defaultPreferencesPath();
+
+// Whether `path` can hold a preference file: missing, or a regular file (symbolic links are
+// followed). Otherwise false with the reason in `why` ("is a directory", ...).
+bool isPreferenceFilePath(const std::filesystem::path& path, std::string& why);
 
 struct PreferencesDesc {
     std::filesystem::path path{};                       // "" = in memory only
@@ -73,7 +78,7 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
     bool saveFailing_ = false;
-    bool readOnly_ = false;  // the unreadable file could not be moved aside: never overwrite it
+    bool readOnly_ = false;  // not a regular file, or an unreadable one that could not be moved aside
 };
 
 }  // namespace engine

@@ -23,7 +23,7 @@ public:
     void setHostRelayData(services::RelayData data);
     void setClientRelayData(services::RelayData data);
     bool usesRelay() const { return relayData_; }
-    std::uint16_t boundPort() const { return enet_.boundPort(); }
+    std::uint16_t boundPort() const override { return active().boundPort(); }
 
     bool listen(const net::Endpoint& at, std::string& error) override;
     bool connect(const net::Endpoint& to, std::string& error) override;

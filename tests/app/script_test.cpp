@@ -94,4 +94,28 @@ TEST(Options, ParsesAndRejects) {
     for (const Case& c : cases) EXPECT_EQ(garupa::parseOptions(c.args).error, c.error);
 }
 
+// Another process answers in wall-clock time, so runs that talk to one are paced to the clock.
+TEST(Options, RunsThatTalkToAnotherProcessAreRealTimeUnlessFast) {
+    struct Case {
+        std::vector<std::string> args;
+        bool realtime;
+    } cases[] = {
+        {{"--headless", "--script", "s.txt"}, false},
+        {{"--headless", "--services", "http://127.0.0.1:8080", "--script", "s.txt"}, true},
+        {{"--headless", "--services", "http://127.0.0.1:8080", "--fast"}, false},
+        {{"--server"}, true},
+        {{"--server", "--listen", "127.0.0.1:0"}, true},
+        {{"--server", "--fast", "--seconds", "1"}, false},
+        {{"--single-player", "--realtime"}, true},
+    };
+    for (const Case& c : cases) {
+        auto r = garupa::parseOptions(c.args);
+        EXPECT_EQ(r.error, "") << c.args[0];
+        EXPECT_EQ(r.options.realtime, c.realtime) << c.args.size() << " args from " << c.args[0];
+    }
+    EXPECT_EQ(garupa::parseOptions({"--realtime", "--fast"}).error, "give --realtime or --fast, not both");
+    EXPECT_EQ(garupa::parseOptions({"--listen", "127.0.0.1:0"}).error,
+              "--listen is the dedicated server's address; add --server");
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -200,3 +202,47 @@ TEST_F(PrefsFixture, DefaultPathFollowsXdgThenHome) {
 }
 
 }  // namespace
+
+TEST_F(PrefsFixture, APathThatIsNotARegularFileIsReportedAndNeverTouched) {
+    struct Kind {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* why;
+    };
+    const Kind kinds[] = {
+        {"directory", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "is a directory"},
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a pipe"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        problems.clear();
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        k.make(file);
+        std::string why;
+        EXPECT_FALSE(engine::isPreferenceFilePath(file, why));
+        EXPECT_EQ(why, k.why);
+
+        Preferences p = open();  // a pipe must not block the load
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find(k.why), std::string::npos) << problems[0];
+        p.setInt("Mode", 2);
+        EXPECT_FALSE(p.save());
+        EXPECT_EQ(fs::status(file).type(), k.name == std::string("directory") ? fs::file_type::directory
+                                                                              : fs::file_type::fifo);
+        std::vector<fs::path> expected{"prefs.json"};
+        EXPECT_EQ(filesIn(file.parent_path()), expected);  // no .bak, no temporary file
+        if (k.name == std::string("directory")) EXPECT_EQ(filesIn(file), std::vector<fs::path>{"inside"});
+    }
+}
+
+TEST_F(PrefsFixture, MissingAndRegularFilesAreUsablePaths) {
+    std::string why;
+    EXPECT_TRUE(engine::isPreferenceFilePath(file, why));  // missing directory and file
+    writeFile("{}");
+    EXPECT_TRUE(engine::isPreferenceFilePath(file, why));
+    fs::path link = dir / "link.json";
+    fs::create_symlink(file, link);
+    EXPECT_TRUE(engine::isPreferenceFilePath(link, why));
+    EXPECT_EQ(why, "");
+}
