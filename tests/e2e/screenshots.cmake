@@ -1,8 +1,14 @@
 # Screenshots of the real executable in a window under Xvfb with Mesa's software OpenGL: each
-# checks the PNG's size and that it is not a single colour. Skipped without xvfb-run.
+# checks the PNG's size and that it is not a single colour. Skipped without xvfb-run, except in CI
+# (CI=true), where a test stands in for them and fails.
 find_program(GARUPA_XVFB_RUN xvfb-run)
 if(NOT GARUPA_XVFB_RUN)
   message(STATUS "xvfb-run not found: no screenshot tests")
+  if("$ENV{CI}" AND NOT "$ENV{CI}" STREQUAL "false")
+    add_test(NAME e2e.screenshots_need_xvfb
+             COMMAND sh -c "echo 'xvfb-run not found: the screenshot tests cannot run (install xvfb)'; exit 1")
+    set_tests_properties(e2e.screenshots_need_xvfb PROPERTIES LABELS e2e)
+  endif()
   return()
 endif()
 find_package(PkgConfig REQUIRED)

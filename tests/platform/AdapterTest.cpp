@@ -13,6 +13,7 @@
 #include "platform/AudioBridge.h"
 #include "platform/Font.h"
 #include "platform/SceneComponents.h"
+#include "tests/support/CannotRun.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
 
 TEST(Font, BakesPortugueseTextAndScalesWithSize) {
     std::string path = platform::findDejaVu(false);
-    if (path.empty()) GTEST_SKIP() << "fonts-dejavu-core not installed";
+    if (path.empty()) CANNOT_RUN("fonts-dejavu-core not installed");
     std::string err;
     auto font = platform::Font::load({.path = path}, err);
     ASSERT_TRUE(font) << err;

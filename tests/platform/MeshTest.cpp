@@ -30,6 +30,11 @@ struct PrimitiveCase {
     bool closed;  // convex solid around the origin: every face points away from it
 };
 
+// Test names and failure messages show the case by name.
+void PrintTo(const PrimitiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Primitives : public testing::TestWithParam<PrimitiveCase> {};
 
 TEST_P(Primitives, BoundsIndicesNormalsAndWinding) {

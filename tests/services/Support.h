@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "engine/core/World.h"
@@ -20,6 +21,10 @@ enum class Kind { Embedded, Daemon };
 
 inline const char* kindName(Kind k) {
     return k == Kind::Embedded ? "Embedded" : "Daemon";
+}
+// Test names and failure messages show the kind by name.
+inline void PrintTo(Kind k, std::ostream* os) {
+    *os << kindName(k);
 }
 
 // Steps `world` until `f` completes (bounded: the daemon answers over real sockets), then

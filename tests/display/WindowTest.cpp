@@ -1,5 +1,6 @@
-// Real window, renderer and sound device. Runs only under a display (e.g. xvfb-run); skips
-// otherwise. Writes platform_scene.png into the build directory for a look.
+// Real window, renderer and sound device. Runs only under a display (./test.sh starts xvfb-run
+// when there is none); skips otherwise, or fails in CI. Writes platform_scene.png into the build
+// directory for a look.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "platform/RenderMath.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
+#include "tests/support/CannotRun.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ SceneView testScene(Renderer& r, glm::ivec2 size) {
 }
 
 TEST(Window, RendersTheTestSceneAndTakesAScreenshot) {
-    if (!hasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!hasDisplay()) CANNOT_RUN("no display (run under xvfb-run)");
     std::string error;
     auto window = Window::open({.width = 640, .height = 360, .vsync = false}, error);
     ASSERT_TRUE(window) << error;
