@@ -180,7 +180,7 @@ int runSession(const Options& o) {
             auto deadline = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameTime));
             std::this_thread::sleep_until(deadline);
             auto now = Clock::now();
-            dt = std::chrono::duration<float>(now - last).count();
+            dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);  // a stall is not one huge step
             last = now;
         } else if (interactive) {
             auto now = Clock::now();

@@ -90,8 +90,17 @@ TEST(Options, ParsesAndRejects) {
         {{"--seconds", "1", "--frames", "2"}, "give --seconds or --frames, not both"},
         {{"--log-level", "loud"}, "--log-level must be info, warning or error"},
         {{"--bogus"}, "unknown option --bogus"},
+        {{"--seed", "7x"}, "--seed needs a whole number"},
+        {{"--single-player", "--scene", "menus"}, "--single-player starts its own scene; drop --server/--scene"},
+        {{"--single-player", "--server"}, "--single-player starts its own scene; drop --server/--scene"},
     };
     for (const Case& c : cases) EXPECT_EQ(garupa::parseOptions(c.args).error, c.error);
+    for (const char* level : {"info", "warning", "error"})
+        EXPECT_EQ(garupa::parseOptions({"--log-level", level}).options.logLevel, level);
+    for (const char* help : {"--help", "-h"}) EXPECT_TRUE(garupa::parseOptions({help}).options.help);
+    auto single = garupa::parseOptions({"--single-player"});
+    EXPECT_TRUE(single.error.empty());
+    EXPECT_TRUE(single.options.singlePlayer);
 }
 
 // Another process answers in wall-clock time, so runs that talk to one are paced to the clock.
