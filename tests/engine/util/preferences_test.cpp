@@ -232,7 +232,9 @@ TEST_F(PrefsFixture, APathThatIsNotARegularFileIsReportedAndNeverTouched) {
                                                                               : fs::file_type::fifo);
         std::vector<fs::path> expected{"prefs.json"};
         EXPECT_EQ(filesIn(file.parent_path()), expected);  // no .bak, no temporary file
-        if (k.name == std::string("directory")) EXPECT_EQ(filesIn(file), std::vector<fs::path>{"inside"});
+        if (k.name == std::string("directory")) {
+            EXPECT_EQ(filesIn(file), std::vector<fs::path>{"inside"});
+        }
     }
 }
 
@@ -245,4 +247,6 @@ TEST_F(PrefsFixture, MissingAndRegularFilesAreUsablePaths) {
     fs::create_symlink(file, link);
     EXPECT_TRUE(engine::isPreferenceFilePath(link, why));
     EXPECT_EQ(why, "");
+    EXPECT_FALSE(engine::isPreferenceFilePath("/dev/null", why));
+    EXPECT_EQ(why, "is a device");
 }
