@@ -51,6 +51,7 @@ bool hasDisplay() {
 }  // namespace
 
 int runSession(const Options& o) {
+    catchStopSignals();
     std::optional<Script> script;
     if (!o.script.empty()) {
         std::string error;
@@ -166,7 +167,6 @@ int runSession(const Options& o) {
     double sessionTime = 0.0;
     long frames = 0;
     auto last = Clock::now();
-    catchStopSignals();
     while (true) {
         runner.runDue(world, sessionTime);
         if (runner.quitRequested() || runner.failed() || world.device().quitRequested()) break;
