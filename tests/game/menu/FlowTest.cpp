@@ -14,6 +14,7 @@
 #include "game/menu/Boot.h"
 #include "game/menu/GameNetwork.h"
 #include "game/menu/LoadScreens.h"
+#include "game/menu/LobbyBrowser.h"
 #include "game/menu/NetworkGameStart.h"
 #include "game/menu/ServerPanel.h"
 #include "physics/Physics.h"
@@ -195,10 +196,14 @@ protected:
 
 TEST_F(Flow, BootLoadsTheMenusOnTheHundredAndFiftiethCall) {
     engine::World& w = peer();
+    verifiedState(w) = {.isVerified = true, .version = "0.9.9"};  // left by an earlier build
     ASSERT_TRUE(w.scenes().loadSceneNow(0));
     auto* loading = w.findFirstObjectOfType<Loading>();
     ASSERT_NE(loading, nullptr);
+    w.step();
+    // The boot copies the build's own flag and version.
     EXPECT_EQ(verifiedState(w).version, "1.0.0");
+    EXPECT_FALSE(verifiedState(w).isVerified);
     int callsAtLoad = -1;
     for (int i = 0; i < 400 && w.scenes().activeScene().buildIndex == 0; ++i) {
         if (auto* l = w.findFirstObjectOfType<Loading>()) callsAtLoad = l->calls();
@@ -391,6 +396,37 @@ TEST_F(Flow, LobbyMembershipFollowsTheConnections) {
     EXPECT_TRUE(stepUntil([&] { return client.log().contains("Client left lobby."); }));
     EXPECT_EQ(playersIn(host, lobbyId), 1u);
     EXPECT_FALSE(client.findFirstObjectOfType<GameplayNetworkManager>()->_lobby.has_value());
+}
+
+TEST_F(Flow, APageAskedForDuringARefreshUsesTheNewListsToken) {
+    engine::World& other = peer();
+    signIn(other);
+    for (int i = 0; i < 11; ++i) await(other, servicesOf(other).createLobby("S" + std::to_string(i), 4));
+    GatedServices& gate = gatedPeer();
+    engine::World& w = *worlds.back();
+    ASSERT_TRUE(w.scenes().loadSceneNow(1));
+    auto* browser = w.findFirstObjectOfType<MultiplayerManager>();
+    ASSERT_NE(browser, nullptr);
+    for (int i = 0; i < 300 && !w.log().contains("Cleaned up existing lobbies"); ++i) step();
+    const auto quiet = [&] {
+        for (int i = 0; i < 300 && !w.log().contains("Refreshed lobbies"); ++i) step();
+    };
+    browser->Refresh();
+    quiet();
+    ASSERT_EQ(browser->rowCount(), 10);
+    const std::optional<std::string> oldToken = browser->response->continuationToken;
+    browser->Continue(0.0f);  // waits 1.2 s before asking
+    step(10);
+    await(other, servicesOf(other).createLobby("Nova", 4));  // the new list ends one lobby earlier
+    w.log().clear();
+    browser->Refresh();
+    quiet();
+    ASSERT_TRUE(browser->response->continuationToken.has_value());
+    const std::string newToken = *browser->response->continuationToken;
+    ASSERT_NE(oldToken, newToken);
+    for (int i = 0; i < 300 && !w.log().contains("Loaded 2 more lobbies"); ++i) step();
+    EXPECT_EQ(gate.queries.back().continuationToken, newToken);
+    EXPECT_EQ(browser->rowCount(), 12);
 }
 
 TEST_F(Flow, RowShowsOtherPeersTextAsPlainText) {
