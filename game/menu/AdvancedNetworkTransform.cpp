@@ -256,11 +256,14 @@ void AdvancedNetworkTransform::update() {
     }
 }
 
+float AdvancedNetworkTransform::sendRateAt(const glm::vec3& position) const {
+    const float d = glm::length(position);
+    if (d <= maxDistanceForFullSendRate) return sendHz;
+    return minSendHz + std::clamp(maxDistanceForFullSendRate / d, 0.0f, 1.0f) * (sendHz - minSendHz);
+}
+
 void AdvancedNetworkTransform::updateInterestManagement() {
-    const float d = glm::length(readPosition());
-    float hz = sendHz;
-    if (d > maxDistanceForFullSendRate)
-        hz = minSendHz + std::clamp(maxDistanceForFullSendRate / d, 0.0f, 1.0f) * (sendHz - minSendHz);
+    const float hz = sendRateAt(readPosition());
     _currentSendHz = hz;
     currentSendRate = hz;
 }
@@ -276,6 +279,12 @@ void AdvancedNetworkTransform::updateBandwidthEstimation() {
 }
 
 // ---------------------------------------------------------------- sending
+
+void AdvancedNetworkTransform::rebaseValidation() {
+    // A new parent is a new space, not a move: the last accepted pose is taken in it.
+    _lastValidPosition = readPosition();
+    _lastValidRotation = readRotation();
+}
 
 bool AdvancedNetworkTransform::validateMovement(const glm::vec3& p, const glm::quat& q) {
     const double now = serverTime();
@@ -381,6 +390,7 @@ void AdvancedNetworkTransform::checkParentChange() {
     const std::uint64_t id = parentIdOf(parent);
     if (id == _parentNetworkObjectId) return;
     _parentNetworkObjectId = id;
+    rebaseValidation();
     TransformPkt p = buildPacket();
     p.parentNetworkObjectId = id;
     p.hasParentChange = true;
@@ -433,6 +443,7 @@ void AdvancedNetworkTransform::setParent(net::NetworkObject* parentNetworkObject
     if (!transform().setParent(parent, worldPositionStays)) return;
     _lastParent = parent ? parent->gameObject().ref() : engine::Ref<engine::GameObject>();
     _parentNetworkObjectId = parentIdOf(parent);
+    rebaseValidation();
     TransformPkt p = buildPacket();
     p.parentNetworkObjectId = _parentNetworkObjectId;
     p.hasParentChange = true;
@@ -516,10 +527,7 @@ bool AdvancedNetworkTransform::acceptableParent(std::uint64_t networkObjectId) c
     if (networkObjectId == 0) return true;
     auto* s = session();
     auto* parent = s ? dynamic_cast<net::NetworkObject*>(s->spawnedObject(networkObjectId)) : nullptr;
-    if (!parent) return false;
-    for (const engine::Transform* t = &parent->transform(); t; t = t->parent())
-        if (t == &transform()) return false;  // itself, or one of its own children
-    return true;
+    return parent != nullptr;
 }
 
 void AdvancedNetworkTransform::refuse(const std::string& why) {
@@ -559,12 +567,8 @@ bool AdvancedNetworkTransform::acceptPacket(const TransformPkt& p) {
             const float d = glm::length(at - guardPos_);
             if (d > maxTeleportDistance * (now - guardTime_)) {
                 refuse("a move beyond maxTeleportDistance per second");
-                if (now - lastCorrection_ >= (sendHz > 0.0f ? 1.0 / sendHz : 0.0)) {
-                    lastCorrection_ = now;
-                    correctClientRpc_.send(net::ClientRpcTargets{.only = std::vector<net::ClientId>{ownerClientId()}},
-                                           accepted_.flags, accepted_.pos, packetRotation(accepted_), accepted_.scl,
-                                           now);
-                }
+                correctClientRpc_.send(net::ClientRpcTargets{.only = std::vector<net::ClientId>{ownerClientId()}},
+                                       accepted_.flags, accepted_.pos, packetRotation(accepted_), accepted_.scl, now);
                 return false;
             }
             const double slack = sendHz > 0.0f ? 1.0 / sendHz : 0.0;
@@ -638,10 +642,7 @@ void AdvancedNetworkTransform::apply(const TransformPkt& p) {
 }
 
 float AdvancedNetworkTransform::expectedInterval(const glm::vec3& position) const {
-    const float d = glm::length(position);
-    float hz = sendHz;
-    if (d > maxDistanceForFullSendRate)
-        hz = minSendHz + std::clamp(maxDistanceForFullSendRate / d, 0.0f, 1.0f) * (sendHz - minSendHz);
+    const float hz = sendRateAt(position);
     return hz > 0.0f ? 1.0f / hz : 1.0f;
 }
 

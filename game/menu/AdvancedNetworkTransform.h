@@ -19,7 +19,7 @@
 //
 // The server decides what an owner may send (owner authority): a packet that moves the object
 // farther than `maxTeleportDistance` x the time since its last accepted pose (teleports aside),
-// names a parent that is not a spawned object (or lies below the object itself), or carries a
+// names a parent that is not a spawned object, or carries a
 // zero, negative or non-finite scale is refused whole: it is neither applied, relayed nor kept
 // for late joiners. After a refused move the server sends the owner its accepted pose, and the
 // owner's reconciliation snaps back to it when its own history disagrees by more than
@@ -142,11 +142,14 @@ public:
 private:
     bool isAxisAuthoritative(AuthorityType a) const;
     void updateInterestManagement();
+    // The send rate of an object at `position` in the synchronised space.
+    float sendRateAt(const glm::vec3& position) const;
     void updateBandwidthEstimation();
     void checkParentChange();
     void trySend();
     TransformPkt buildPacket();
     bool validateMovement(const glm::vec3& p, const glm::quat& q);
+    void rebaseValidation();
     void storePredictionHistory();
     void onStateChanged(const TransformPkt& previous, const TransformPkt& current);
     void onParentChanged(const net::NetworkObjectReference& current);
@@ -236,7 +239,6 @@ private:
     TransformPkt accepted_;
     glm::vec3 guardPos_{0.0f};
     double guardTime_ = 0.0;
-    double lastCorrection_ = -1e9;
     net::ClientRpc<std::uint32_t, glm::vec3, glm::quat, glm::vec3, double> correctClientRpc_{
         *this, "AdvancedNetworkTransform.CorrectClientRpc",
         [this](const net::RpcContext&, std::uint32_t flags, glm::vec3 pos, glm::quat rot, glm::vec3 scl, double at) {

@@ -187,6 +187,12 @@ TEST(NetworkTransform, SendRateKeepsTheRemainderOfTheInterval) {
     peers.step(2);
     EXPECT_FLOAT_EQ(t->currentSendRate, 11.0f);
     EXPECT_FLOAT_EQ(t->estimatedBandwidthBytesPerSecond, 11.0f * 22.0f);
+    EXPECT_EQ(peers.warnings(0, "changed after wake"), 0);
+    // 16-bit coding: 8 bytes of header and position, 8 of quaternion.
+    Peers shortPeers(0, {}, [](AdvancedNetworkTransform& s) { s.compression = CompressionMode::Short16; });
+    auto* s = shortPeers.spawn();
+    shortPeers.step(2);
+    EXPECT_FLOAT_EQ(s->estimatedBandwidthBytesPerSecond, 20.0f * 16.0f);
 }
 
 // Frames in which the copy moved by more than `jump`.
@@ -262,10 +268,11 @@ TEST(NetworkTransform, ClientOwnersTeleportReachesAThirdPeerOnceWithoutSnappingB
 TEST(NetworkTransform, ParentChangesReachCurrentAndLateJoiners) {
     Peers peers(1, {.latency = 0.05});
     peers.step(20);
-    auto* carrier = peers.spawn(0, {10, 0, 0})->networkObject();
+    // The child is spawned before its carrier, so a late joiner meets the parent id first.
     auto* owner = peers.spawn(0, {12, 0, 0});
+    auto* carrier = peers.spawn(0, {10, 0, 0})->networkObject();
     peers.step(5);
-    owner->setParent(carrier);
+    owner->transform().setParent(&carrier->transform(), true);  // noticed without setParent
     peers.step(30);
     const auto checkAttached = [&](std::size_t peer) {
         auto* c = peers.copy(peer, owner->networkObjectId());
@@ -506,8 +513,16 @@ TEST(NetworkTransform, TheOwnersOwnMotionStandsWithPredictionOn) {
 }
 
 TEST(NetworkTransform, AServerCorrectionBeyondTwicePosThresholdSnapsTheOwner) {
-    ClientOwned o(addBody);
+  for (bool euler : {false, true}) {
+    SCOPED_TRACE(euler ? "Euler angles" : "quaternion");
+    ClientOwned o([euler](AdvancedNetworkTransform& t) {
+        addBody(t);
+        t.useEulerRotation = euler;
+    });
     AdvancedNetworkTransform& owner = o.owner();
+    const glm::quat turned = engine::quat::angleAxis(30.0f, {0, 1, 0});
+    owner.transform().setRotation(turned);
+    o.peers.step(20);
     o.server().maxTeleportDistance = 0.001f;  // the server refuses every move from here on
     const glm::vec3 start = owner.transform().position();
     struct Step {
@@ -525,7 +540,11 @@ TEST(NetworkTransform, AServerCorrectionBeyondTwicePosThresholdSnapsTheOwner) {
         EXPECT_EQ(owner.corrections(), corrections);
         EXPECT_NEAR(owner.transform().position().x - start.x, s.snapsBack ? 0.0f : s.offset, 1e-4f);
         EXPECT_NEAR(o.third().transform().position().x, start.x, 1e-4f);
+        // The snap takes the server's rotation and scale too (those it accepted).
+        EXPECT_LT(engine::quat::angle(owner.transform().rotation(), turned), 0.1f);
+        EXPECT_EQ(owner.transform().localScale(), glm::vec3(1.0f));
     }
+  }
 }
 
 TEST(NetworkTransform, ForgedPacketsReachNoOne) {
@@ -584,8 +603,13 @@ TEST(NetworkTransform, TheServerHoldsOwnersToTheMovementRule) {
         o.owner().maxTeleportDistance = 1e9f;
         o.peers.step(60, [&](float) { o.owner().transform().translate({c.speed * kDt, 0, 0}); });
         EXPECT_EQ(o.server().refusedPackets() > 0, c.refused);
-        // A teleport is not held to the rule and reaches everyone.
+        EXPECT_EQ(o.peers.warnings(0, "Refused a pose"), c.refused ? 1 : 0);  // once per object
+        // A teleport is not held to the rule and reaches everyone; it spends the allowance that
+        // a second of standing still built up.
+        o.peers.step(60);
         o.owner().teleport({-3000, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+        o.peers.step(1);
+        o.owner().transform().translate({5, 0, 0});
         o.peers.step(30);
         EXPECT_LT(glm::length(o.third().transform().position() - glm::vec3(-3000, 0, 0)), 0.01f);
     }
@@ -628,24 +652,34 @@ TEST(NetworkTransform, ASenderHoldsItsLastAcceptedPoseUntilTheAllowanceCoversThe
 TEST(NetworkTransform, ExtrapolateRunsAheadByTheCarriedVelocityAndLerpSmooths) {
     struct Case {
         InterpMode mode;
+        bool syncPosition;
         float minTrail, maxTrail;  // metres behind a 10 m/s owner
     } cases[] = {
-        {InterpMode::Extrapolate, -0.1f, 0.5f},  // at most one send interval's travel
-        {InterpMode::Lerp, 0.6f, 1.0f},          // shown about interpTime behind
+        {InterpMode::Extrapolate, true, -0.1f, 0.5f},  // at most one send interval's travel
+        {InterpMode::Lerp, true, 0.6f, 1.0f},          // shown about interpTime behind
+        {InterpMode::Extrapolate, false, 9.0f, 31.0f},  // the copy stays where it was spawned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         Peers peers(1, {}, [&](AdvancedNetworkTransform& t) {
             t.interpMode = c.mode;
             t.syncRigidbodyVelocity = true;
+            t.syncScale = true;
+            t.syncPosition = c.syncPosition;
         });
         peers.step(20);
         auto* owner = peers.spawn(0, {0, 0, 0});
         const glm::vec3 v{10, 0, 0};
         owner->setVelocityBody({.read = [&] { return BodyVelocities{.linear = v}; }, .write = {}});
+        owner->transform().setLocalScale(glm::vec3(2.0f));
         peers.step(10);
         auto* copy = peers.copy(1, owner->networkObjectId());
         ASSERT_NE(copy, nullptr);
+        BodyVelocities copyBody;
+        copy->setVelocityBody({.read = [&] { return copyBody; },
+                               .write = [&](const glm::vec3* lin, const glm::vec3*) {
+                                   if (lin) copyBody.linear = *lin;
+                               }});
         float least = 1e9f, most = -1e9f;
         for (int f = 0; f < 180; ++f) {
             peers.step(1, [&](float) { owner->transform().translate(v * kDt); });
@@ -656,7 +690,48 @@ TEST(NetworkTransform, ExtrapolateRunsAheadByTheCarriedVelocityAndLerpSmooths) {
         }
         EXPECT_GE(least, c.minTrail);
         EXPECT_LE(most, c.maxTrail);
+        EXPECT_LT(glm::length(copy->transform().localScale() - glm::vec3(2.0f)), 1e-3f);
+        EXPECT_LT(glm::length(copyBody.linear - v), 1e-3f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkTransform, ScaleTravelsWhenSyncedAndATeleportCarriesPoseAndScale) {
+    Peers peers(1, {.latency = 0.02}, [](AdvancedNetworkTransform& t) { t.syncScale = true; });
+    peers.step(20);
+    auto* owner = peers.spawn(0, {1, 0, 0});
+    peers.step(10);
+    auto* copy = peers.copy(1, owner->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    owner->transform().setLocalScale({2, 1, 1});
+    peers.step(20);
+    EXPECT_LT(glm::length(copy->transform().localScale() - glm::vec3(2, 1, 1)), 1e-4f);
+    owner->teleport({5, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(3));
+    EXPECT_EQ(owner->lastSent().flags, pkt::Position | pkt::Rotation | pkt::Scale);
+    EXPECT_TRUE(owner->lastSent().isTeleport);
+    peers.step(3);  // applied on arrival, not smoothed
+    EXPECT_EQ(copy->transform().localScale(), glm::vec3(3));
+    EXPECT_EQ(copy->transform().position(), glm::vec3(5, 0, 0));
+}
+
+TEST(NetworkTransform, AClientOwnerMayRideAnotherObject) {
+    ClientOwned o({});
+    auto* carrier = o.peers.spawn(0, {2000, 0, 0});
+    o.peers.step(20);
+    auto* theirs = o.peers.copy(o.ownerPeer, carrier->networkObjectId());
+    o.owner().setParent(theirs->networkObject());  // keeps its place in the world
+    o.peers.step(20);
+    o.owner().transform().translate({1, 0, 0});
+    o.peers.step(20);
+    EXPECT_EQ(o.server().refusedPackets(), 0);
+    AdvancedNetworkTransform& third = o.third();
+    ASSERT_NE(third.transform().parent(), nullptr);
+    EXPECT_EQ(third.transform().parent()->gameObject().getComponent<NetworkObject>()->networkObjectId(),
+              carrier->networkObjectId());
+    EXPECT_LT(glm::length(third.transform().position() - o.owner().transform().position()), 0.01f);
 }
 
 }  // namespace
