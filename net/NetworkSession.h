@@ -79,6 +79,8 @@ public:
     Transport* transport() const { return transport_.get(); }
     const LogSink& log() const { return desc_.log; }
     void setLog(LogSink log) { desc_.log = std::move(log); }
+    // Client: the payload of the next connection request.
+    void setConnectionPayload(Bytes payload) { desc_.connectionPayload = std::move(payload); }
 
     // ---- Roles ----
     StartResult startServer(const Endpoint& listenAt);

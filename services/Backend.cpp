@@ -604,6 +604,15 @@ std::string Backend::joinCode(const std::string& caller, std::string_view alloca
     return it->second.joinCode;
 }
 
+void Backend::releaseAllocation(const std::string& caller, std::string_view allocationId) {
+    std::lock_guard lock(mutex_);
+    sweepLocked();
+    auto it = allocations_.find(std::string(allocationId));
+    if (it == allocations_.end()) relayFail(Reason::AllocationNotFound, "allocation not found");
+    if (it->second.owner != caller) relayFail(Reason::Forbidden, "not the owner of the allocation");
+    eraseAllocationLocked(it->first);
+}
+
 JoinAllocation Backend::joinAllocation(const std::string& caller, std::string_view code) {
     if (code.empty() || code.size() > 12)
         relayFail(Reason::InvalidArgument, "join code must have 1 to 12 characters");
@@ -707,6 +716,10 @@ std::string Backend::dispatch(std::string_view op, const std::string& caller, st
     if (op == "relay/join-code")
         return json{{"joinCode", joinCode(caller, getString(j, "allocationId", 64))}}.dump();
     if (op == "relay/join") return toJson(joinAllocation(caller, getString(j, "joinCode", 12))).dump();
+    if (op == "relay/release") {
+        releaseAllocation(caller, getString(j, "allocationId", 64));
+        return "{}";
+    }
     throw ServiceError(Reason::InvalidArgument, "unknown operation");
 }
 

@@ -80,6 +80,8 @@ public:
                                 const std::optional<std::string>& region);
     std::string joinCode(const std::string& caller, std::string_view allocationId);
     JoinAllocation joinAllocation(const std::string& caller, std::string_view joinCode);
+    // Owner only; a host allocation takes its join code with it.
+    void releaseAllocation(const std::string& caller, std::string_view allocationId);
 
     // Relay side. The relay reports binds and unbinds; an allocation whose peer leaves is gone.
     void setRelayEndpoint(RelayServerEndpoint endpoint);

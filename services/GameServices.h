@@ -58,6 +58,8 @@ public:
                                                 std::optional<std::string> region = {}) = 0;
     virtual Future<std::string> getJoinCode(const std::string& allocationId) = 0;
     virtual Future<JoinAllocation> joinAllocation(const std::string& joinCode) = 0;
+    // Gives back an allocation of this player (host or join) that will not be used.
+    virtual Future<Unit> releaseAllocation(const std::string& allocationId) = 0;
 
     // Lobbies this player hosts and keeps alive with heartbeats.
     virtual std::vector<std::string> hostedLobbies() const = 0;

@@ -366,6 +366,10 @@ engine::Future<JoinAllocation> ServiceClient::joinAllocation(const std::string& 
                                    [](const Json& j) { return wire::joinAllocationFrom(j); });
 }
 
+engine::Future<engine::Unit> ServiceClient::releaseAllocation(const std::string& allocationId) {
+    return request<Unit>("relay/release", {{"allocationId", allocationId}}, [](const Json&) { return Unit{}; });
+}
+
 // ---- factories -------------------------------------------------------------------------------
 
 GameServices& addEmbeddedServices(engine::World& world, EmbeddedDesc desc) {

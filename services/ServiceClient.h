@@ -41,6 +41,7 @@ public:
     Future<Allocation> createAllocation(int maxConnections, std::optional<std::string> region) override;
     Future<std::string> getJoinCode(const std::string& allocationId) override;
     Future<JoinAllocation> joinAllocation(const std::string& joinCode) override;
+    Future<Unit> releaseAllocation(const std::string& allocationId) override;
 
     std::vector<std::string> hostedLobbies() const override { return {hosted_.begin(), hosted_.end()}; }
 

@@ -76,6 +76,16 @@ void AdvancedNetworkTransform::awake() {
     // Every write goes out in order: a one-frame teleport or parent change is never replaced by
     // the next write before the network tick.
     _state.emplace(*this, emptyPacket(), net::ReplicatedDesc{.write = permission, .everyWrite = true});
+    // Spawn data comes from the server; only what an owner sends is judged, by the server.
+    _parent->accept = [this](const net::NetworkObjectReference&, const net::NetworkObjectReference& in, bool full) {
+        if (full || !isServer()) return true;
+        if (acceptableParent(in.id)) return true;
+        refuse("a parent that is not a spawned object");
+        return false;
+    };
+    _state->accept = [this](const TransformPkt&, const TransformPkt& in, bool full) {
+        return full || !isServer() || acceptPacket(in);
+    };
     _lastSent = emptyPacket();
     _lastRecv = emptyPacket();
     _predictionHistory.reserve(static_cast<std::size_t>(std::max(maxHistoryEntries, 0)) + 1);
@@ -197,6 +207,14 @@ void AdvancedNetworkTransform::onNetworkSpawn() {
     _lastValidPosition = readPosition();
     _lastValidRotation = readRotation();
     _lastValidTime = serverTime();
+    guardPos_ = transform().position();
+    guardTime_ = serverTime();
+    accepted_ = emptyPacket();
+    accepted_.flags = pkt::Position | pkt::Rotation | pkt::Scale;
+    accepted_.pos = readPosition();
+    accepted_.rot = QuatHalf(readRotation());
+    accepted_.eulerRot = engine::quat::eulerAngles(readRotation());
+    accepted_.scl = readScale();
     if (isAuthoritative()) {
         writeParent(_parentNetworkObjectId);
         writeCurrentToState();
@@ -236,14 +254,16 @@ void AdvancedNetworkTransform::update() {
         if (_parent->value().id != _parentNetworkObjectId) onParentChanged(_parent->value());
         replayRemote(dt);
     }
-    if (enablePrediction && isOwner() && !isServer()) updatePrediction(dt);
+}
+
+float AdvancedNetworkTransform::sendRateAt(const glm::vec3& position) const {
+    const float d = glm::length(position);
+    if (d <= maxDistanceForFullSendRate) return sendHz;
+    return minSendHz + std::clamp(maxDistanceForFullSendRate / d, 0.0f, 1.0f) * (sendHz - minSendHz);
 }
 
 void AdvancedNetworkTransform::updateInterestManagement() {
-    const float d = glm::length(readPosition());
-    float hz = sendHz;
-    if (d > maxDistanceForFullSendRate)
-        hz = minSendHz + std::clamp(maxDistanceForFullSendRate / d, 0.0f, 1.0f) * (sendHz - minSendHz);
+    const float hz = sendRateAt(readPosition());
     _currentSendHz = hz;
     currentSendRate = hz;
 }
@@ -259,6 +279,12 @@ void AdvancedNetworkTransform::updateBandwidthEstimation() {
 }
 
 // ---------------------------------------------------------------- sending
+
+void AdvancedNetworkTransform::rebaseValidation() {
+    // A new parent is a new space, not a move: the last accepted pose is taken in it.
+    _lastValidPosition = readPosition();
+    _lastValidRotation = readRotation();
+}
 
 bool AdvancedNetworkTransform::validateMovement(const glm::vec3& p, const glm::quat& q) {
     const double now = serverTime();
@@ -364,6 +390,7 @@ void AdvancedNetworkTransform::checkParentChange() {
     const std::uint64_t id = parentIdOf(parent);
     if (id == _parentNetworkObjectId) return;
     _parentNetworkObjectId = id;
+    rebaseValidation();
     TransformPkt p = buildPacket();
     p.parentNetworkObjectId = id;
     p.hasParentChange = true;
@@ -416,6 +443,7 @@ void AdvancedNetworkTransform::setParent(net::NetworkObject* parentNetworkObject
     if (!transform().setParent(parent, worldPositionStays)) return;
     _lastParent = parent ? parent->gameObject().ref() : engine::Ref<engine::GameObject>();
     _parentNetworkObjectId = parentIdOf(parent);
+    rebaseValidation();
     TransformPkt p = buildPacket();
     p.parentNetworkObjectId = _parentNetworkObjectId;
     p.hasParentChange = true;
@@ -454,26 +482,108 @@ void AdvancedNetworkTransform::storePredictionHistory() {
         _predictionHistory.erase(_predictionHistory.begin());
 }
 
-void AdvancedNetworkTransform::updatePrediction(float) {
-    if (!hasBody() || _predictionHistory.empty()) return;
-    // Advance from the newest recorded pose by the time since it was recorded (same clock as
-    // the reconciliation), so repeated frames do not drag the body back to the recorded pose.
-    const HistoryEntry& e = _predictionHistory.back();
-    const float since = std::max(0.0f, static_cast<float>(serverTime()) - e.timestamp);
-    writePosition(e.position + e.velocity * since);
-}
-
-void AdvancedNetworkTransform::reconcileWithServer(const TransformPkt& s) {
-    const float at = static_cast<float>(_lastRecvTime);
+bool AdvancedNetworkTransform::reconcileWithServer(const TransformPkt& s, double taken) {
+    const float at = static_cast<float>(taken);
     for (auto it = _predictionHistory.rbegin(); it != _predictionHistory.rend(); ++it) {
         if (it->timestamp > at) continue;
-        if (glm::length(it->position - s.pos) > 2.0f * posThreshold) {
-            if (s.flags & pkt::Position) writePosition(s.pos);
-            if (s.flags & pkt::Rotation) writeRotation(packetRotation(s));
-            if (s.flags & pkt::Scale) writeScale(s.scl);
-        }
-        return;
+        if (glm::length(it->position - s.pos) <= 2.0f * posThreshold) return false;
+        if (s.flags & pkt::Position) writePosition(s.pos);
+        if (s.flags & pkt::Rotation) writeRotation(packetRotation(s));
+        if (s.flags & pkt::Scale) writeScale(s.scl);
+        return true;
     }
+    return false;
+}
+
+void AdvancedNetworkTransform::onCorrection(std::uint32_t flags, const glm::vec3& pos, const glm::quat& rot,
+                                            const glm::vec3& scl, double at) {
+    if (!enablePrediction || !isOwner() || isServer()) return;
+    TransformPkt s = emptyPacket();
+    s.flags = static_cast<std::uint8_t>(flags & (pkt::Position | pkt::Rotation | pkt::Scale));
+    s.pos = pos;
+    s.rot = QuatHalf(rot);
+    s.eulerRot = engine::quat::eulerAngles(rot);
+    s.scl = scl;
+    if (!reconcileWithServer(s, at)) return;
+    ++corrections_;
+    // The owner goes on from the server's pose: the history and the validation baseline of the
+    // refused path no longer hold.
+    _predictionHistory.clear();
+    _lastValidPosition = readPosition();
+    _lastValidRotation = readRotation();
+    _lastValidTime = serverTime();
+}
+
+// ---------------------------------------------------------------- the server's checks
+
+glm::vec3 AdvancedNetworkTransform::worldPositionOf(const glm::vec3& p, std::uint64_t parentId) const {
+    if (!inLocalSpace || parentId == 0) return p;
+    auto* s = session();
+    auto* parent = s ? dynamic_cast<net::NetworkObject*>(s->spawnedObject(parentId)) : nullptr;
+    return parent ? parent->transform().transformPoint(p) : p;
+}
+
+bool AdvancedNetworkTransform::acceptableParent(std::uint64_t networkObjectId) const {
+    if (networkObjectId == 0) return true;
+    auto* s = session();
+    auto* parent = s ? dynamic_cast<net::NetworkObject*>(s->spawnedObject(networkObjectId)) : nullptr;
+    return parent != nullptr;
+}
+
+void AdvancedNetworkTransform::refuse(const std::string& why) {
+    ++refused_;
+    if (warnedRefused_) return;
+    warnedRefused_ = true;
+    world().log().warning("[AdvancedNetworkTransform] Refused a pose from client " + std::to_string(ownerClientId()) +
+                          " for " + gameObject().name() + ": " + why);
+}
+
+bool AdvancedNetworkTransform::acceptPacket(const TransformPkt& p) {
+    if (p.fault != PacketFault::None) {
+        refuse(std::string(faultText(p.fault)));
+        return false;
+    }
+    if (p.flags & pkt::Scale) {
+        for (int i = 0; i < 3; ++i) {
+            if (!(p.scl[i] > 0.0f) || !std::isfinite(p.scl[i])) {
+                refuse("a zero, negative or non-finite scale");
+                return false;
+            }
+        }
+    }
+    const std::uint64_t parentId = p.hasParentChange ? p.parentNetworkObjectId : _parentNetworkObjectId;
+    if (p.hasParentChange && !acceptableParent(parentId)) {
+        refuse("a parent that is not a spawned object");
+        return false;
+    }
+    const double now = serverTime();
+    if (p.flags & pkt::Position) {
+        const glm::vec3 at = worldPositionOf(p.pos, parentId);
+        if (p.isTeleport) {
+            guardTime_ = now;
+        } else {
+            // The Part's movement rule, with up to one send interval of unspent allowance kept so
+            // that packets bunched by the network are not refused.
+            const float d = glm::length(at - guardPos_);
+            if (d > maxTeleportDistance * (now - guardTime_)) {
+                refuse("a move beyond maxTeleportDistance per second");
+                correctClientRpc_.send(net::ClientRpcTargets{.only = std::vector<net::ClientId>{ownerClientId()}},
+                                       accepted_.flags, accepted_.pos, packetRotation(accepted_), accepted_.scl, now);
+                return false;
+            }
+            const double slack = sendHz > 0.0f ? 1.0 / sendHz : 0.0;
+            const double spent = maxTeleportDistance > 0.0f ? d / maxTeleportDistance : 0.0;
+            guardTime_ = std::max(guardTime_ + spent, now - slack);
+        }
+        guardPos_ = at;
+        accepted_.pos = p.pos;
+    }
+    if (p.flags & pkt::Rotation) {
+        accepted_.rot = p.rot;
+        accepted_.eulerRot = p.eulerRot;
+    }
+    if (p.flags & pkt::Scale) accepted_.scl = p.scl;
+    return true;
 }
 
 // ---------------------------------------------------------------- receiving
@@ -498,7 +608,7 @@ void AdvancedNetworkTransform::onStateChanged(const TransformPkt&, const Transfo
     // Packets handled at the start of a frame arrived during the frame before: take its start.
     const double arrival = localTime() - world().time().unscaledDeltaTime;
     pushSnapshot(current, arrival, current.isTeleport || current.hasParentChange);
-    if (enablePrediction && isOwner() && !isServer()) reconcileWithServer(current);
+    if (enablePrediction && isOwner() && !isServer()) reconcileWithServer(current, _lastRecvTime);
 }
 
 void AdvancedNetworkTransform::onParentChanged(const net::NetworkObjectReference& current) {
@@ -532,10 +642,7 @@ void AdvancedNetworkTransform::apply(const TransformPkt& p) {
 }
 
 float AdvancedNetworkTransform::expectedInterval(const glm::vec3& position) const {
-    const float d = glm::length(position);
-    float hz = sendHz;
-    if (d > maxDistanceForFullSendRate)
-        hz = minSendHz + std::clamp(maxDistanceForFullSendRate / d, 0.0f, 1.0f) * (sendHz - minSendHz);
+    const float hz = sendRateAt(position);
     return hz > 0.0f ? 1.0f / hz : 1.0f;
 }
 
@@ -582,6 +689,30 @@ void AdvancedNetworkTransform::replayRemote(float) {
     const auto at = [&](std::size_t i) -> const Snapshot& {
         return snapshots_[(snapshotHead_ + i) % kSnapshots];
     };
+    if (interpMode == InterpMode::Extrapolate) {
+        // Toward the newest pose run on by its velocity for the time since it arrived, closing
+        // the fraction e / interpTime of the gap each frame.
+        const Snapshot& n = at(snapshotCount_ - 1);
+        const float e = static_cast<float>(std::max(0.0, localTime() - n.time));
+        const float u = interpTime > 0.0f ? std::clamp(e / interpTime, 0.0f, 1.0f) : 1.0f;
+        if (syncPosition && (n.flags & pkt::Position)) {
+            const glm::vec3 target = (n.flags & pkt::Velocity) ? n.pos + n.vel * e : n.pos;
+            const glm::vec3 current = readPosition();
+            writePosition(current + u * (target - current));
+        }
+        if (syncRotation && (n.flags & pkt::Rotation)) writeRotation(engine::quat::slerp(readRotation(), n.rot, u));
+        if (syncScale && (n.flags & pkt::Scale)) {
+            const glm::vec3 current = readScale();
+            writeScale(current + u * (n.scl - current));
+        }
+        if (hasBody() && (n.flags & (pkt::Velocity | pkt::AngularVelocity))) {
+            const BodyVelocities v = readBody();
+            const glm::vec3 lin = v.linear + u * (n.vel - v.linear);
+            const glm::vec3 ang = v.angular + u * (n.angVel - v.angular);
+            writeBody((n.flags & pkt::Velocity) ? &lin : nullptr, (n.flags & pkt::AngularVelocity) ? &ang : nullptr);
+        }
+        return;
+    }
     const double show = localTime() - interpTime;
     // Drop snapshots that the shown time has passed (keep one before it).
     while (snapshotCount_ >= 2 && at(1).time <= show) {
@@ -599,8 +730,6 @@ void AdvancedNetworkTransform::replayRemote(float) {
         s.scl = glm::mix(a.scl, b.scl, u);
         s.vel = glm::mix(a.vel, b.vel, u);
         s.angVel = glm::mix(a.angVel, b.angVel, u);
-    } else if (interpMode == InterpMode::Extrapolate && (a.flags & pkt::Velocity) && show > a.time) {
-        s.pos = a.pos + a.vel * static_cast<float>(show - a.time);
     }
     if (syncPosition && (s.flags & pkt::Position)) writePosition(s.pos);
     if (syncRotation && (s.flags & pkt::Rotation)) writeRotation(s.rot);

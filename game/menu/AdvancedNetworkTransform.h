@@ -11,10 +11,19 @@
 //                   current parent; other peers attach to the replicated parent and take the
 //                   replicated packet as their first target.
 //   update          the authority sends changed parts at a distance-dependent rate; other peers
-//                   smooth toward the last good packet. Authority is evaluated at each use.
+//                   smooth (Lerp) or extrapolate toward the last good packet. Authority is
+//                   evaluated at each use.
 //   despawn         nothing.
 // A received packet with non-finite or out-of-range values is ignored (the last good pose stays)
 // and reported once per object.
+//
+// The server decides what an owner may send (owner authority): a packet that moves the object
+// farther than `maxTeleportDistance` x the time since its last accepted pose (teleports aside),
+// names a parent that is not a spawned object, or carries a
+// zero, negative or non-finite scale is refused whole: it is neither applied, relayed nor kept
+// for late joiners. After a refused move the server sends the owner its accepted pose, and the
+// owner's reconciliation snaps back to it when its own history disagrees by more than
+// 2 x `posThreshold`. The owner's own motion is never overridden otherwise.
 
 #include <functional>
 #include <memory>
@@ -52,7 +61,7 @@ struct VelocityBodyHooks {
 };
 
 struct HistoryEntry {
-    float timestamp = 0.0f;  // network server time
+    float timestamp = 0.0f;  // network server time (the clock the reconciliation looks it up by)
     glm::vec3 position{0.0f};
     glm::quat rotation{1, 0, 0, 0};
     glm::vec3 scale{1.0f};
@@ -125,26 +134,39 @@ public:
     const TransformCoding& coding() const { return *coding_; }
     const std::vector<HistoryEntry>& predictionHistory() const { return _predictionHistory; }
     int rejectedPackets() const { return rejected_; }
+    int refusedPackets() const { return refused_; }  // server: owner packets refused
+    int corrections() const { return corrections_; }  // owner: server corrections applied
     int sentPackets() const { return sent_; }
     bool isAuthoritative() const;
 
 private:
     bool isAxisAuthoritative(AuthorityType a) const;
     void updateInterestManagement();
+    // The send rate of an object at `position` in the synchronised space.
+    float sendRateAt(const glm::vec3& position) const;
     void updateBandwidthEstimation();
     void checkParentChange();
     void trySend();
     TransformPkt buildPacket();
     bool validateMovement(const glm::vec3& p, const glm::quat& q);
+    void rebaseValidation();
     void storePredictionHistory();
-    void updatePrediction(float dt);
     void onStateChanged(const TransformPkt& previous, const TransformPkt& current);
     void onParentChanged(const net::NetworkObjectReference& current);
     // True when the parent changed.
     bool applyParentChange(std::uint64_t networkObjectId);
     void apply(const TransformPkt& p);
     void replayRemote(float dt);
-    void reconcileWithServer(const TransformPkt& s);
+    // Snaps to the server's state when the history entry at `taken` (network server time) is
+    // farther from it than 2 x posThreshold; true when it did.
+    bool reconcileWithServer(const TransformPkt& s, double taken);
+    // Server: whether an owner's packet is acceptable (updates the accepted pose when it is).
+    bool acceptPacket(const TransformPkt& p);
+    bool acceptableParent(std::uint64_t networkObjectId) const;
+    glm::vec3 worldPositionOf(const glm::vec3& p, std::uint64_t parentId) const;
+    void refuse(const std::string& why);
+    void onCorrection(std::uint32_t flags, const glm::vec3& pos, const glm::quat& rot, const glm::vec3& scl,
+                      double at);
     void writeCurrentToState();
     // Writes a packet into `_state` and makes its parts the new send baselines.
     void writeState(const TransformPkt& p);
@@ -212,7 +234,21 @@ private:
     std::size_t snapshotCount_ = 0;
     std::size_t snapshotHead_ = 0;  // index of the oldest
 
+    // Server side of an owner-written object: the pose it accepted last (world position), and
+    // the time up to which the movement allowance is spent.
+    TransformPkt accepted_;
+    glm::vec3 guardPos_{0.0f};
+    double guardTime_ = 0.0;
+    net::ClientRpc<std::uint32_t, glm::vec3, glm::quat, glm::vec3, double> correctClientRpc_{
+        *this, "AdvancedNetworkTransform.CorrectClientRpc",
+        [this](const net::RpcContext&, std::uint32_t flags, glm::vec3 pos, glm::quat rot, glm::vec3 scl, double at) {
+            onCorrection(flags, pos, rot, scl, at);
+        }};
+
     VelocityBodyHooks body_;
+    int refused_ = 0;
+    int corrections_ = 0;
+    bool warnedRefused_ = false;
     int rejected_ = 0;
     int sent_ = 0;
     bool warnedRejected_ = false;

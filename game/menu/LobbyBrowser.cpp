@@ -200,30 +200,34 @@ engine::Task<void> MultiplayerManager::LoadSalasAsync() {
     engine::Ref<MultiplayerManager> self(this);
     engine::World& w = world();
     auto* s = services();
-    const LobbyPager::PageRequest request = pager_.beginPage();
+    std::optional<LobbyPager::PageRequest> request;
     try {
         auto delay = w.delayRealtime(1.2);
         co_await delay;
         if (!self) co_return;
-        queryOptions.continuationToken = request.token;
-        w.log().info("Continuation token: " + request.token.value_or(""));
-        w.log().info("Loading more lobbies...");
-        services::QueryLobbiesOptions options = queryOptions;
-        auto queryF = s->queryLobbies(options);
-        services::QueryResponse r = co_await queryF;
-        if (!self) co_return;
-        std::vector<services::Lobby> fresh = pager_.accept(request.generation, r);
-        if (request.generation == pager_.generation()) {
-            lobbies = r.results;
-            response = r;
-            addRows(fresh);
-            w.log().info("Loaded {0} more lobbies", r.results.size());
+        // The token is taken after the wait: a refresh during it has replaced the list.
+        if (pager_.canLoadMore()) request = pager_.beginPage();
+        if (request) {
+            queryOptions.continuationToken = request->token;
+            w.log().info("Continuation token: " + request->token.value_or(""));
+            w.log().info("Loading more lobbies...");
+            services::QueryLobbiesOptions options = queryOptions;
+            auto queryF = s->queryLobbies(options);
+            services::QueryResponse r = co_await queryF;
+            if (!self) co_return;
+            std::vector<services::Lobby> fresh = pager_.accept(request->generation, r);
+            if (request->generation == pager_.generation()) {
+                lobbies = r.results;
+                response = r;
+                addRows(fresh);
+                w.log().info("Loaded {0} more lobbies", r.results.size());
+            }
         }
     } catch (const std::exception& e) {
         w.log().error("Error loading more lobbies: " + services::fullText(e));
     }
     if (self) {
-        pager_.endPage(request.generation);
+        if (request) pager_.endPage(request->generation);
         refreshing = false;
     }
 }

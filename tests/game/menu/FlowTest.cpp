@@ -14,6 +14,7 @@
 #include "game/menu/Boot.h"
 #include "game/menu/GameNetwork.h"
 #include "game/menu/LoadScreens.h"
+#include "game/menu/LobbyBrowser.h"
 #include "game/menu/NetworkGameStart.h"
 #include "game/menu/ServerPanel.h"
 #include "physics/Physics.h"
@@ -23,6 +24,90 @@
 using namespace game::menu;
 
 namespace {
+
+// Game services that pass every call on to the embedded ones; the reply of the operation named
+// `held` waits until release(). Records the allocations and lobbies handed out and the queries.
+class GatedServices final : public services::GameServices {
+public:
+    explicit GatedServices(engine::World& w) : world_(w), gate_(w.mainThread()) {}
+    services::GameServices* inner = nullptr;
+    std::string held;
+    bool called = false;  // the held operation was asked for
+    std::vector<std::string> allocations;
+    std::vector<std::string> lobbies;
+    std::vector<services::QueryLobbiesOptions> queries;
+    void release() { gate_.resolve({}); }
+
+    services::InitState state() const override { return inner->state(); }
+    Future<Unit> initialize() override { return inner->initialize(); }
+    bool isSignedIn() const override { return inner->isSignedIn(); }
+    Future<services::SignInResult> signInAnonymously() override { return inner->signInAnonymously(); }
+    std::string playerId() const override { return inner->playerId(); }
+    void signOut() override { inner->signOut(); }
+    Future<services::Lobby> createLobby(const std::string& name, int maxPlayers,
+                                        const services::CreateLobbyOptions& options) override {
+        return pass("createLobby", inner->createLobby(name, maxPlayers, options), &lobbies);
+    }
+    Future<services::Lobby> joinLobbyByCode(const std::string& code, const services::JoinLobbyOptions& o) override {
+        return pass("joinLobbyByCode", inner->joinLobbyByCode(code, o));
+    }
+    Future<services::Lobby> joinLobbyById(const std::string& id, const services::JoinLobbyOptions& o) override {
+        return pass("joinLobbyById", inner->joinLobbyById(id, o));
+    }
+    Future<services::Lobby> getLobby(const std::string& id) override { return inner->getLobby(id); }
+    Future<services::Lobby> updatePlayer(const std::string& lobbyId, const std::string& playerId,
+                                         const services::UpdatePlayerOptions& o) override {
+        return inner->updatePlayer(lobbyId, playerId, o);
+    }
+    Future<Unit> removePlayer(const std::string& lobbyId, const std::string& playerId) override {
+        return inner->removePlayer(lobbyId, playerId);
+    }
+    Future<Unit> deleteLobby(const std::string& id) override { return inner->deleteLobby(id); }
+    Future<std::vector<std::string>> getJoinedLobbies() override { return inner->getJoinedLobbies(); }
+    Future<services::QueryResponse> queryLobbies(const services::QueryLobbiesOptions& o) override {
+        queries.push_back(o);
+        return pass("queryLobbies", inner->queryLobbies(o));
+    }
+    Future<services::Allocation> createAllocation(int maxConnections, std::optional<std::string> region) override {
+        return pass("createAllocation", inner->createAllocation(maxConnections, region), &allocations);
+    }
+    Future<std::string> getJoinCode(const std::string& allocationId) override {
+        return pass("getJoinCode", inner->getJoinCode(allocationId));
+    }
+    Future<services::JoinAllocation> joinAllocation(const std::string& joinCode) override {
+        return pass("joinAllocation", inner->joinAllocation(joinCode), &allocations);
+    }
+    Future<Unit> releaseAllocation(const std::string& allocationId) override {
+        return inner->releaseAllocation(allocationId);
+    }
+    std::vector<std::string> hostedLobbies() const override { return inner->hostedLobbies(); }
+
+private:
+    template <class T>
+    Future<T> pass(const std::string& op, Future<T> f, std::vector<std::string>* ids = nullptr) {
+        const bool hold = op == held;
+        called = called || hold;
+        Future<T> out(world_.mainThread());
+        world_.runTask([](Future<T> f, Future<T> out, std::optional<Future<Unit>> gate,
+                          std::vector<std::string>* ids) -> engine::Task<void> {
+            try {
+                T v = co_await f;
+                if constexpr (requires { v.allocationId; }) {
+                    if (ids) ids->push_back(v.allocationId);
+                } else if constexpr (requires { v.id; }) {
+                    if (ids) ids->push_back(v.id);
+                }
+                if (gate) co_await *gate;
+                out.resolve(std::move(v));
+            } catch (...) {
+                out.reject(std::current_exception());
+            }
+        }(f, out, hold ? std::optional(gate_) : std::nullopt, ids));
+        return out;
+    }
+    engine::World& world_;
+    Future<Unit> gate_;
+};
 
 // Worlds on one in-process service, stepped together.
 class Flow : public ::testing::Test {
@@ -57,6 +142,25 @@ protected:
         return done();
     }
     services::GameServices& servicesOf(engine::World& w) { return *w.system<services::GameServices>(); }
+    // A peer whose service calls pass through a gate.
+    GatedServices& gatedPeer() {
+        engine::World& w = peer(false);
+        auto& gate = w.addSystem<GatedServices>(w);
+        gate.inner = &services::addEmbeddedServices(w, {.service = service});
+        return gate;
+    }
+    // A lobby hosted by a peer that only talks to the services: allocation, join code, lobby.
+    services::Lobby hostedLobby(engine::World& w) {
+        signIn(w);
+        services::Allocation a = await(w, servicesOf(w).createAllocation(4));
+        services::CreateLobbyOptions o;
+        o.data["joinCode"] = {.visibility = services::Visibility::Member,
+                              .value = await(w, servicesOf(w).getJoinCode(a.allocationId))};
+        return await(w, servicesOf(w).createLobby("Sala", 4, o));
+    }
+    std::size_t playersIn(engine::World& w, const std::string& lobbyId) {
+        return await(w, servicesOf(w).getLobby(lobbyId)).players.size();
+    }
     // Runs the future's call to completion by stepping every world.
     template <class T>
     T await(engine::World& w, engine::Future<T> f) {
@@ -92,10 +196,14 @@ protected:
 
 TEST_F(Flow, BootLoadsTheMenusOnTheHundredAndFiftiethCall) {
     engine::World& w = peer();
+    verifiedState(w) = {.isVerified = true, .version = "0.9.9"};  // left by an earlier build
     ASSERT_TRUE(w.scenes().loadSceneNow(0));
     auto* loading = w.findFirstObjectOfType<Loading>();
     ASSERT_NE(loading, nullptr);
+    w.step();
+    // The boot copies the build's own flag and version.
     EXPECT_EQ(verifiedState(w).version, "1.0.0");
+    EXPECT_FALSE(verifiedState(w).isVerified);
     int callsAtLoad = -1;
     for (int i = 0; i < 400 && w.scenes().activeScene().buildIndex == 0; ++i) {
         if (auto* l = w.findFirstObjectOfType<Loading>()) callsAtLoad = l->calls();
@@ -216,6 +324,109 @@ TEST_F(Flow, JoinOfALobbyWithoutJoinCodeLeavesIt) {
     EXPECT_TRUE(client.log().contains("JoinLobby failed: ", engine::LogLevel::Error));
     EXPECT_FALSE(gm._lobby.has_value());
     EXPECT_EQ(await(other, servicesOf(other).getLobby(lobby.id)).players.size(), 1u);
+}
+
+TEST_F(Flow, LeavingTheSceneDuringEachStartCallGivesBackWhatTheStartMade) {
+    struct Case {
+        const char* held;
+        bool host;
+    } cases[] = {{"createAllocation", true}, {"getJoinCode", true}, {"createLobby", true},
+                 {"joinLobbyById", false}, {"joinAllocation", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        worlds.clear();
+        engine::World& other = peer();
+        const services::Lobby theirs = hostedLobby(other);
+        GatedServices& gate = gatedPeer();
+        engine::World& w = *worlds.back();
+        signIn(w);
+        gate.held = c.held;
+        w.prefs().setInt("Mode", c.host ? 0 : 1);
+        w.prefs().setString("LobbyName", "Minha");
+        w.prefs().setString("ID", theirs.id);
+        GameplayNetworkManager& gm = gameplay(w, true);
+        for (int i = 0; i < 300 && !gate.called; ++i) step();
+        ASSERT_TRUE(gate.called);
+        w.destroy(gm.gameObject());  // the scene is left while the call is in flight
+        step(2);
+        gate.release();
+        step(120);
+        const char* failed = c.host ? "HostLobby failed: the gameplay scene was left"
+                                    : "JoinLobby failed: the gameplay scene was left";
+        EXPECT_TRUE(w.log().contains(failed, engine::LogLevel::Error));
+        EXPECT_FALSE(w.log().contains("Started as"));
+        for (const std::string& id : gate.allocations) EXPECT_FALSE(service->backend().allocationAlive(id)) << id;
+        if (std::string(c.held) != "createAllocation" && std::string(c.held) != "joinLobbyById")
+            EXPECT_EQ(gate.allocations.size(), 1u);
+        for (const services::Lobby& l : listed(other)) EXPECT_NE(l.name, "Minha");
+        EXPECT_EQ(playersIn(other, theirs.id), 1u);
+    }
+}
+
+TEST_F(Flow, LobbyMembershipFollowsTheConnections) {
+    engine::World& host = peer();
+    host.prefs().setInt("Mode", 0);
+    host.prefs().setString("LobbyName", "Sala");
+    auto& hostGm = gameplay(host, true);
+    for (int i = 0; i < 300 && !host.log().contains("Started as Host"); ++i) step();
+    ASSERT_TRUE(hostGm._lobby.has_value());
+    const std::string lobbyId = hostGm._lobby->id;
+    const auto join = [&] {
+        engine::World& client = peer();
+        client.prefs().setInt("Mode", 3);
+        client.prefs().setString("ID", hostGm._lobby->lobbyCode);
+        gameplay(client, true);
+        const std::size_t clients = host.system<net::NetworkManager>()->session().connectedClientIds().size();
+        EXPECT_TRUE(stepUntil(
+            [&] { return host.system<net::NetworkManager>()->session().connectedClientIds().size() > clients; }));
+        return worlds.size() - 1;
+    };
+    join();
+    const std::size_t second = join();
+    EXPECT_EQ(playersIn(host, lobbyId), 3u);
+
+    // A client that quits without a word is taken out of the lobby by the host.
+    worlds.erase(worlds.begin() + static_cast<std::ptrdiff_t>(second));
+    EXPECT_TRUE(stepUntil([&] { return host.log().contains("Removed the player of client 2 from the lobby"); }));
+    EXPECT_EQ(playersIn(host, lobbyId), 2u);
+
+    // A client whose host goes away leaves the lobby itself.
+    engine::World& client = *worlds[1];
+    host.system<net::NetworkManager>()->shutdown(true);
+    EXPECT_TRUE(stepUntil([&] { return client.log().contains("Client left lobby."); }));
+    EXPECT_EQ(playersIn(host, lobbyId), 1u);
+    EXPECT_FALSE(client.findFirstObjectOfType<GameplayNetworkManager>()->_lobby.has_value());
+}
+
+TEST_F(Flow, APageAskedForDuringARefreshUsesTheNewListsToken) {
+    engine::World& other = peer();
+    signIn(other);
+    for (int i = 0; i < 11; ++i) await(other, servicesOf(other).createLobby("S" + std::to_string(i), 4));
+    GatedServices& gate = gatedPeer();
+    engine::World& w = *worlds.back();
+    ASSERT_TRUE(w.scenes().loadSceneNow(1));
+    auto* browser = w.findFirstObjectOfType<MultiplayerManager>();
+    ASSERT_NE(browser, nullptr);
+    for (int i = 0; i < 300 && !w.log().contains("Cleaned up existing lobbies"); ++i) step();
+    const auto quiet = [&] {
+        for (int i = 0; i < 300 && !w.log().contains("Refreshed lobbies"); ++i) step();
+    };
+    browser->Refresh();
+    quiet();
+    ASSERT_EQ(browser->rowCount(), 10);
+    const std::optional<std::string> oldToken = browser->response->continuationToken;
+    browser->Continue(0.0f);  // waits 1.2 s before asking
+    step(10);
+    await(other, servicesOf(other).createLobby("Nova", 4));  // the new list ends one lobby earlier
+    w.log().clear();
+    browser->Refresh();
+    quiet();
+    ASSERT_TRUE(browser->response->continuationToken.has_value());
+    const std::string newToken = *browser->response->continuationToken;
+    ASSERT_NE(oldToken, newToken);
+    for (int i = 0; i < 300 && !w.log().contains("Loaded 2 more lobbies"); ++i) step();
+    EXPECT_EQ(gate.queries.back().continuationToken, newToken);
+    EXPECT_EQ(browser->rowCount(), 12);
 }
 
 TEST_F(Flow, RowShowsOtherPeersTextAsPlainText) {

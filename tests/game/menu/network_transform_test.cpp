@@ -187,6 +187,12 @@ TEST(NetworkTransform, SendRateKeepsTheRemainderOfTheInterval) {
     peers.step(2);
     EXPECT_FLOAT_EQ(t->currentSendRate, 11.0f);
     EXPECT_FLOAT_EQ(t->estimatedBandwidthBytesPerSecond, 11.0f * 22.0f);
+    EXPECT_EQ(peers.warnings(0, "changed after wake"), 0);
+    // 16-bit coding: 8 bytes of header and position, 8 of quaternion.
+    Peers shortPeers(0, {}, [](AdvancedNetworkTransform& s) { s.compression = CompressionMode::Short16; });
+    auto* s = shortPeers.spawn();
+    shortPeers.step(2);
+    EXPECT_FLOAT_EQ(s->estimatedBandwidthBytesPerSecond, 20.0f * 16.0f);
 }
 
 // Frames in which the copy moved by more than `jump`.
@@ -262,10 +268,11 @@ TEST(NetworkTransform, ClientOwnersTeleportReachesAThirdPeerOnceWithoutSnappingB
 TEST(NetworkTransform, ParentChangesReachCurrentAndLateJoiners) {
     Peers peers(1, {.latency = 0.05});
     peers.step(20);
-    auto* carrier = peers.spawn(0, {10, 0, 0})->networkObject();
+    // The child is spawned before its carrier, so a late joiner meets the parent id first.
     auto* owner = peers.spawn(0, {12, 0, 0});
+    auto* carrier = peers.spawn(0, {10, 0, 0})->networkObject();
     peers.step(5);
-    owner->setParent(carrier);
+    owner->transform().setParent(&carrier->transform(), true);  // noticed without setParent
     peers.step(30);
     const auto checkAttached = [&](std::size_t peer) {
         auto* c = peers.copy(peer, owner->networkObjectId());
@@ -459,6 +466,272 @@ TEST(NetworkTransform, CopyBodiesFollowTheOwnersRigidbody) {
             EXPECT_LT(glm::length(body->angularVelocity() - ownerBody->angularVelocity()), 0.01f) << peer;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An owner-authority object owned by client 1, on a host and two clients.
+struct ClientOwned {
+    Peers peers;
+    net::NetworkObjectId id = 0;
+    std::size_t ownerPeer = 1;
+    explicit ClientOwned(Configure c, net::LinkConditions link = {.latency = 0.03})
+        : peers(2, link, [c](AdvancedNetworkTransform& t) {
+              t.serverAuthoritative = false;
+              if (c) c(t);
+          }) {
+        peers.step(20);
+        id = peers.spawn(1, {12, 0, 0})->networkObjectId();
+        peers.step(20);
+        ownerPeer = peers.managers[1]->session().localClientId() == 1 ? 1 : 2;
+    }
+    AdvancedNetworkTransform& owner() { return *peers.copy(ownerPeer, id); }
+    AdvancedNetworkTransform& server() { return *peers.copy(0, id); }
+    AdvancedNetworkTransform& third() { return *peers.copy(3 - ownerPeer, id); }
+};
+
+void addBody(AdvancedNetworkTransform& t) {
+    auto& rb = t.gameObject().addComponent<physics::Rigidbody>();
+    rb.useGravity_ = false;
+}
+
+TEST(NetworkTransform, TheOwnersOwnMotionStandsWithPredictionOn) {
+    ClientOwned o(addBody);
+    AdvancedNetworkTransform& owner = o.owner();
+    ASSERT_TRUE(owner.enablePrediction);
+    ASSERT_NE(owner.targetRigidbody.get(), nullptr);
+    const glm::vec3 start = owner.transform().position();
+    o.peers.step(60, [&](float) { owner.transform().translate({3.0f * kDt, 0, 0}); });
+    EXPECT_NEAR(owner.transform().position().x - start.x, 3.0f, 0.03f);
+    o.peers.step(20);
+    EXPECT_FALSE(owner.predictionHistory().empty());
+    EXPECT_EQ(o.server().refusedPackets(), 0);
+    EXPECT_EQ(owner.corrections(), 0);
+    EXPECT_LT(glm::length(o.third().transform().position() - owner.transform().position()), 0.01f);
+}
+
+TEST(NetworkTransform, AServerCorrectionBeyondTwicePosThresholdSnapsTheOwner) {
+  for (bool euler : {false, true}) {
+    SCOPED_TRACE(euler ? "Euler angles" : "quaternion");
+    ClientOwned o([euler](AdvancedNetworkTransform& t) {
+        addBody(t);
+        t.useEulerRotation = euler;
+    });
+    AdvancedNetworkTransform& owner = o.owner();
+    const glm::quat turned = engine::quat::angleAxis(30.0f, {0, 1, 0});
+    owner.transform().setRotation(turned);
+    o.peers.step(20);
+    o.server().maxTeleportDistance = 0.001f;  // the server refuses every move from here on
+    const glm::vec3 start = owner.transform().position();
+    struct Step {
+        float offset;     // from the accepted pose; each move is sent (beyond posThreshold)
+        bool snapsBack;   // the correction is farther than 2 x posThreshold from the owner
+    } steps[] = {{0.008f, false}, {0.016f, true}};
+    int corrections = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.offset);
+        const int sent = owner.sentPackets();
+        owner.transform().setPosition(start + glm::vec3(s.offset, 0, 0));
+        o.peers.step(30);
+        EXPECT_GT(owner.sentPackets(), sent);
+        if (s.snapsBack) ++corrections;
+        EXPECT_EQ(owner.corrections(), corrections);
+        EXPECT_NEAR(owner.transform().position().x - start.x, s.snapsBack ? 0.0f : s.offset, 1e-4f);
+        EXPECT_NEAR(o.third().transform().position().x, start.x, 1e-4f);
+        // The snap takes the server's rotation and scale too (those it accepted).
+        EXPECT_LT(engine::quat::angle(owner.transform().rotation(), turned), 0.1f);
+        EXPECT_EQ(owner.transform().localScale(), glm::vec3(1.0f));
+    }
+  }
+}
+
+TEST(NetworkTransform, ForgedPacketsReachNoOne) {
+    struct Case {
+        const char* what;
+        std::function<void(ClientOwned&)> forge;
+    } cases[] = {
+        {"a jump of 5 km in one packet",
+         [](ClientOwned& o) {
+             o.owner().maxTeleportDistance = 1e9f;  // a hacked client checks nothing
+             o.owner().transform().translate({5000, 0, 0});
+         }},
+        {"a parent that the server has despawned",
+         [](ClientOwned& o) {
+             auto* carrier = o.peers.spawn(0, {10, 0, 0});
+             o.peers.step(20);
+             auto* theirs = o.peers.copy(o.ownerPeer, carrier->networkObjectId());
+             o.peers.managers[0]->session().despawn(*carrier->networkObject(), true);
+             o.owner().setParent(theirs->networkObject());  // before the despawn arrives
+         }},
+        {"a zero scale", [](ClientOwned& o) { o.owner().transform().setLocalScale(glm::vec3(0.0f)); }},
+        {"a negative scale", [](ClientOwned& o) { o.owner().transform().setLocalScale({1, -1, 1}); }},
+        {"an infinite scale",
+         [](ClientOwned& o) { o.owner().transform().setLocalScale({1, INFINITY, 1}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientOwned o([](AdvancedNetworkTransform& t) { t.syncScale = true; });
+        o.peers.step(10);
+        const glm::vec3 pos = o.third().transform().position();
+        c.forge(o);
+        o.peers.step(30);
+        EXPECT_GE(o.server().refusedPackets(), 1);
+        EXPECT_EQ(o.peers.warnings(0, "Refused a pose from client"), 1);
+        o.peers.addPeer(false);  // a late joiner gets what the server kept
+        o.peers.step(30);
+        for (std::size_t p : {std::size_t{0}, 3 - o.ownerPeer, std::size_t{3}}) {
+            AdvancedNetworkTransform* copy = o.peers.copy(p, o.id);
+            ASSERT_NE(copy, nullptr) << p;
+            EXPECT_LT(glm::length(copy->transform().position() - pos), 0.01f) << p;
+            EXPECT_EQ(copy->transform().parent(), nullptr) << p;
+            EXPECT_EQ(copy->transform().localScale(), glm::vec3(1.0f)) << p;
+        }
+    }
+}
+
+TEST(NetworkTransform, TheServerHoldsOwnersToTheMovementRule) {
+    struct Case {
+        float speed;  // metres per second, against a server limit of 20
+        bool refused;
+    } cases[] = {{15.0f, false}, {30.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        ClientOwned o([](AdvancedNetworkTransform& t) { t.maxTeleportDistance = 20.0f; },
+                      {.latency = 0.05, .jitter = 0.01});
+        o.owner().maxTeleportDistance = 1e9f;
+        o.peers.step(60, [&](float) { o.owner().transform().translate({c.speed * kDt, 0, 0}); });
+        EXPECT_EQ(o.server().refusedPackets() > 0, c.refused);
+        EXPECT_EQ(o.peers.warnings(0, "Refused a pose"), c.refused ? 1 : 0);  // once per object
+        // A teleport is not held to the rule and reaches everyone; it spends the allowance that
+        // a second of standing still built up.
+        o.peers.step(60);
+        o.owner().teleport({-3000, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+        o.peers.step(1);
+        o.owner().transform().translate({5, 0, 0});
+        o.peers.step(30);
+        EXPECT_LT(glm::length(o.third().transform().position() - glm::vec3(-3000, 0, 0)), 0.01f);
+    }
+}
+
+TEST(NetworkTransform, ASenderHoldsItsLastAcceptedPoseUntilTheAllowanceCoversTheMove) {
+    struct Case {
+        const char* what;
+        glm::vec3 move;
+        float turnDegrees;
+        float allowedAfter;  // seconds after the last accepted pose
+    } cases[] = {
+        {"600 m at 1000 m/s", {600, 0, 0}, 0.0f, 0.6f},
+        {"a half turn at 3600 degrees per second", {0, 0, 0}, 180.0f, 0.05f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peers peers(1, {}, [](AdvancedNetworkTransform& t) { t.maxDistanceForFullSendRate = 1e6f; });
+        auto* t = peers.spawn(0, {1, 0, 0});
+        peers.step(20);
+        peers.step(1, [&](float) { t->transform().translate({0.1f, 0, 0}); });
+        const float accepted = peers.hostTime();
+        const glm::vec3 before = t->transform().position();
+        t->transform().translate(c.move);
+        t->transform().rotate({0, c.turnDegrees, 0});
+        float firstSent = -1.0f;
+        for (int f = 0; f < 90 && firstSent < 0.0f; ++f) {
+            peers.step(1);
+            const bool moved = c.turnDegrees > 0.0f ? t->lastSent().flags & pkt::Rotation
+                                                    : glm::length(t->lastSent().pos - before) > 1.0f;
+            if (moved) firstSent = peers.hostTime();
+            else EXPECT_LT(glm::length(t->lastSent().pos - before), 1e-4f);
+        }
+        ASSERT_GT(firstSent, 0.0f);
+        EXPECT_GE(firstSent - accepted, c.allowedAfter - 1e-4f);
+        EXPECT_LT(firstSent - accepted, c.allowedAfter + 0.06f);  // the next send after that
+    }
+}
+
+TEST(NetworkTransform, ExtrapolateRunsAheadByTheCarriedVelocityAndLerpSmooths) {
+    struct Case {
+        InterpMode mode;
+        bool syncPosition;
+        float minTrail, maxTrail;  // metres behind a 10 m/s owner
+    } cases[] = {
+        {InterpMode::Extrapolate, true, -0.1f, 0.5f},  // at most one send interval's travel
+        {InterpMode::Lerp, true, 0.6f, 1.0f},          // shown about interpTime behind
+        {InterpMode::Extrapolate, false, 9.0f, 31.0f},  // the copy stays where it was spawned
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Peers peers(1, {}, [&](AdvancedNetworkTransform& t) {
+            t.interpMode = c.mode;
+            t.syncRigidbodyVelocity = true;
+            t.syncScale = true;
+            t.syncPosition = c.syncPosition;
+        });
+        peers.step(20);
+        auto* owner = peers.spawn(0, {0, 0, 0});
+        const glm::vec3 v{10, 0, 0};
+        owner->setVelocityBody({.read = [&] { return BodyVelocities{.linear = v}; }, .write = {}});
+        owner->transform().setLocalScale(glm::vec3(2.0f));
+        peers.step(10);
+        auto* copy = peers.copy(1, owner->networkObjectId());
+        ASSERT_NE(copy, nullptr);
+        BodyVelocities copyBody;
+        copy->setVelocityBody({.read = [&] { return copyBody; },
+                               .write = [&](const glm::vec3* lin, const glm::vec3*) {
+                                   if (lin) copyBody.linear = *lin;
+                               }});
+        float least = 1e9f, most = -1e9f;
+        for (int f = 0; f < 180; ++f) {
+            peers.step(1, [&](float) { owner->transform().translate(v * kDt); });
+            if (f < 60) continue;
+            const float trail = owner->transform().position().x - copy->transform().position().x;
+            least = std::min(least, trail);
+            most = std::max(most, trail);
+        }
+        EXPECT_GE(least, c.minTrail);
+        EXPECT_LE(most, c.maxTrail);
+        EXPECT_LT(glm::length(copy->transform().localScale() - glm::vec3(2.0f)), 1e-3f);
+        EXPECT_LT(glm::length(copyBody.linear - v), 1e-3f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkTransform, ScaleTravelsWhenSyncedAndATeleportCarriesPoseAndScale) {
+    Peers peers(1, {.latency = 0.02}, [](AdvancedNetworkTransform& t) { t.syncScale = true; });
+    peers.step(20);
+    auto* owner = peers.spawn(0, {1, 0, 0});
+    peers.step(10);
+    auto* copy = peers.copy(1, owner->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    owner->transform().setLocalScale({2, 1, 1});
+    peers.step(20);
+    EXPECT_LT(glm::length(copy->transform().localScale() - glm::vec3(2, 1, 1)), 1e-4f);
+    owner->teleport({5, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(3));
+    EXPECT_EQ(owner->lastSent().flags, pkt::Position | pkt::Rotation | pkt::Scale);
+    EXPECT_TRUE(owner->lastSent().isTeleport);
+    peers.step(3);  // applied on arrival, not smoothed
+    EXPECT_EQ(copy->transform().localScale(), glm::vec3(3));
+    EXPECT_EQ(copy->transform().position(), glm::vec3(5, 0, 0));
+}
+
+TEST(NetworkTransform, AClientOwnerMayRideAnotherObject) {
+    ClientOwned o({});
+    auto* carrier = o.peers.spawn(0, {2000, 0, 0});
+    o.peers.step(20);
+    auto* theirs = o.peers.copy(o.ownerPeer, carrier->networkObjectId());
+    o.owner().setParent(theirs->networkObject());  // keeps its place in the world
+    o.peers.step(20);
+    o.owner().transform().translate({1, 0, 0});
+    o.peers.step(20);
+    EXPECT_EQ(o.server().refusedPackets(), 0);
+    AdvancedNetworkTransform& third = o.third();
+    ASSERT_NE(third.transform().parent(), nullptr);
+    EXPECT_EQ(third.transform().parent()->gameObject().getComponent<NetworkObject>()->networkObjectId(),
+              carrier->networkObjectId());
+    EXPECT_LT(glm::length(third.transform().position() - o.owner().transform().position()), 0.01f);
 }
 
 }  // namespace
