@@ -272,8 +272,7 @@ TEST(Identities, SameInstallationKeepsItsPlayerIdAcrossRestarts) {
         EXPECT_EQ(b.signInAnonymously("installation-persist-0123").playerId, first);
         EXPECT_NE(b.signInAnonymously("installation-other-012345").playerId, first);
     }
-    EXPECT_TRUE(std::filesystem::exists(dir / "identities.json"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "identities.json.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "identities.db"));
     Backend again{BackendDesc{.dataDir = dir}};
     EXPECT_EQ(again.identityCount(), 2u);
     auto session = again.signInAnonymously("installation-persist-0123");
