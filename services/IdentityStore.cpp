@@ -192,27 +192,36 @@ void IdentityStore::keepAside(const std::string& why) {
     salvage(aside);
 }
 
-// Copies what can still be read of the identities of a damaged store.
+// Copies what can still be read of the identities of a damaged store. Rows are looked up one
+// by one (a scan stops at the first bad page); identities were added with rising row ids and
+// never removed, so the lookups end after a long run of misses.
 void IdentityStore::salvage(const std::filesystem::path& aside) {
     sqlite3* old = nullptr;
-    if (sqlite3_open_v2(aside.c_str(), &old, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(old);
-        return;
-    }
-    sqlite3_stmt* rows = nullptr;
+    sqlite3_stmt* row = nullptr;
     std::size_t copied = 0;
-    if (sqlite3_prepare_v2(old, "SELECT key, player_id FROM identities", -1, &rows, nullptr) == SQLITE_OK) {
+    // writable_schema lets SQLite read a file shorter than its header says (only this connection,
+    // which is read-only).
+    if (sqlite3_open_v2(aside.c_str(), &old, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_exec(old, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(old, "SELECT key, player_id FROM identities WHERE rowid = ?1", -1, &row, nullptr) ==
+            SQLITE_OK) {
         exec("BEGIN IMMEDIATE");
-        Use rowsUse{rows};
-        while (rowsUse.step() == SQLITE_ROW) {
-            std::string key = rowsUse.column(0), player = rowsUse.column(1);
-            if (key.empty() || player.empty()) continue;
+        constexpr std::int64_t kMaxMisses = 5000;
+        for (std::int64_t id = 1, misses = 0; misses < kMaxMisses; ++id) {
+            Use get{row};
+            if (get.integer(1, id).step() != SQLITE_ROW) {
+                ++misses;
+                continue;
+            }
+            misses = 0;
+            std::string key = get.column(0), player = get.column(1);
+            if (key.size() != 64 || player.empty() || player.size() > 64 || !isDisplayText(player)) continue;
             Use ins{insertIdentity_};
             if (ins.text(1, key).text(2, player).step() == SQLITE_DONE) ++copied;
         }
         exec("COMMIT");
     }
-    sqlite3_finalize(rows);
+    sqlite3_finalize(row);
     sqlite3_close_v2(old);
     identities_ += copied;
     if (copied) log("Identity store: copied " + std::to_string(copied) + " identities from the damaged store");
