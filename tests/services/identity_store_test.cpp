@@ -73,7 +73,11 @@ TEST(IdentityStoreFile, TruncatedStoreIsKeptAsideLoggedAndTheDaemonStillStarts) 
         ASSERT_FALSE(log.empty());
         EXPECT_NE(log[0].find("is damaged"), std::string::npos) << log[0];
         EXPECT_NE(log[0].find("kept aside as"), std::string::npos) << log[0];
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[1], "Identity store: copied " + std::to_string(daemon.service().backend().identityCount()) +
+                              " identities from the damaged store");
     }
+    EXPECT_GT(daemon.service().backend().identityCount(), 50u);
     auto aside = dir.path / "identities.db.damaged";
     ASSERT_TRUE(std::filesystem::exists(aside)) << ::testing::PrintToString(filesIn(dir.path));
     std::ifstream in(aside, std::ios::binary);
@@ -123,7 +127,13 @@ TEST(IdentityStoreFile, EarlierJsonStoreIsImportedOnce) {
                           {"identities",
                            {{{"key", sha256Hex(installationOf(1))}, {"playerId", "legacyPlayerOne"}},
                             {{"key", sha256Hex(installationOf(2))}, {"playerId", "legacyPlayerTwo"}},
-                            {{"key", "short"}, {"playerId", "ignored"}}}}};
+                            {{"key", "short"}, {"playerId", "ignored"}},
+                            {{"key", sha256Hex(installationOf(3))}, {"playerId", ""}},
+                            {{"key", sha256Hex(installationOf(4))}, {"playerId", "two\nlines"}},
+                            {{"key", sha256Hex(installationOf(5))}, {"playerId", std::string(65, 'p')}},
+                            {{"key", sha256Hex(installationOf(6))}, {"playerId", 7}},
+                            {{"playerId", "keyless"}},
+                            "not an object"}}};
         std::ofstream(dir.path / "identities.json") << doc.dump();
     }
     std::vector<std::string> log;
@@ -132,6 +142,10 @@ TEST(IdentityStoreFile, EarlierJsonStoreIsImportedOnce) {
         Backend b{BackendDesc{.dataDir = dir.path, .log = logTo}};
         EXPECT_EQ(b.identityCount(), 2u);
         EXPECT_EQ(b.signInAnonymously(installationOf(2)).playerId, "legacyPlayerTwo");
+        for (int bad = 3; bad <= 6; ++bad) {
+            std::string id = b.signInAnonymously(installationOf(bad)).playerId;
+            EXPECT_EQ(id.size(), 24u) << id;  // a new player, not the malformed entry
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path / "identities.json"));
     EXPECT_TRUE(std::filesystem::exists(dir.path / "identities.json.imported"));

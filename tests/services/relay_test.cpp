@@ -87,6 +87,8 @@ TEST_P(Relay, HostAndTwoClientsExchangeTraffic) {
     hostT.shutdown();
     ASSERT_TRUE(pumpUntil(all, [&] { return has(aEvents, net::TransportEventType::Disconnect); }));
     EXPECT_EQ(hostT.droppedFrames() + aT.droppedFrames(), 0u);
+    aT.shutdown();
+    EXPECT_TRUE(pumpUntil(all, [&] { return service.relay().peerCount() == 0; }));  // every slot given back
 }
 
 TEST_P(Relay, BindWithAWrongKeyIsRefused) {
@@ -168,9 +170,13 @@ TEST_P(Relay, PeersThatNeverBindAreCappedPerAddressAndDroppedAtTheDeadline) {
     ASSERT_TRUE(clientT.connect({}, error)) << error;
     auto all = std::vector<std::pair<RelayTransport*, Events*>>{{&hostT, &hostEvents}, {&clientT, &clientEvents}};
     ASSERT_TRUE(pumpUntil(all, [&] { return has(clientEvents, net::TransportEventType::Connect); }));
+    // Bound peers are not held to the bind deadline, nor their allocations to the bind timeout.
+    service.now += BackendDesc{}.allocationBindTimeout + 1;
+    service.backend().lobbyCount();  // runs the expiry sweep
     ASSERT_TRUE(clientT.send(RelayTransport::kHostConnection, 1, std::vector<std::uint8_t>{7}, net::Delivery::Reliable));
     ASSERT_TRUE(pumpUntil(all, [&] { return has(hostEvents, net::TransportEventType::Data); }));
     EXPECT_EQ(hostEvents.back().data, std::vector<std::uint8_t>{7});
+    EXPECT_FALSE(has(clientEvents, net::TransportEventType::Disconnect));
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, Relay, ::testing::Values(Kind::Embedded, Kind::Daemon),
