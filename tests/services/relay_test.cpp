@@ -145,8 +145,9 @@ TEST_P(Relay, PeersThatNeverBindAreCappedPerAddressAndDroppedAtTheDeadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
-    serviceAttacker(400);
     const auto cap = static_cast<int>(RelayServerDesc{}.maxPeersPerAddress);
+    for (int i = 0; i < 3000 && connected < cap; i += 10) serviceAttacker(10);
+    serviceAttacker(200);  // time for any more to get in
     EXPECT_EQ(connected, cap);
     EXPECT_EQ(service.relay().peerCount(), static_cast<std::size_t>(cap));
     // The refused ones stop trying; the accepted ones sit idle past the bind deadline.
