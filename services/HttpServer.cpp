@@ -459,11 +459,14 @@ void HttpServer::loop() {
                     closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
                     break;
                 }
-                if (closed) {
-                    close(ids[i]);
-                    continue;
-                }
                 process(ids[i], c);
+                if (closed) {
+                    // A peer that stopped sending still gets the answer to a whole request.
+                    if (c.state == Conn::State::Reading)
+                        close(ids[i]);
+                    else
+                        c.closeAfterWrite = true;
+                }
             } else if (c.state == Conn::State::Writing && (re & (POLLOUT | POLLHUP | POLLERR))) {
                 while (c.sent < c.out.size()) {
                     ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);

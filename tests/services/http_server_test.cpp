@@ -207,6 +207,12 @@ TEST_F(DaemonUnderAttack, MalformedRequestsGetAClearStatusAndTheDaemonStaysUp) {
                                "POST /v1/Nothing HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(statusOf(two), 200);
     EXPECT_NE(two.find("HTTP/1.1 404"), std::string::npos) << two;
+    // A client that shuts its sending side after the request still gets the answer.
+    int fd = connectTo(daemon.port());
+    sendAll(fd, "GET /v1/health HTTP/1.1\r\n\r\n");
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_EQ(statusOf(readToEnd(fd)), 200);
+    ::close(fd);
     httplib::Client client(daemon.url());
     auto health = client.Get("/v1/health");
     ASSERT_TRUE(health);
