@@ -8,6 +8,7 @@ PACKAGES=(
   libbullet-dev libenet-dev libcpp-httplib-dev libssl-dev
   libicu-dev libsdl2-dev librecast-dev libgl-dev libegl-dev libstb-dev
   xvfb xauth fonts-dejavu-core
+  libsqlite3-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 
 #include "services/Crypto.h"
 #include "services/Wire.h"
@@ -48,6 +47,10 @@ std::string upperAscii(std::string_view s) {
 void checkName(const std::string& name) {
     if (name.empty()) lobbyFail(Reason::InvalidArgument, "lobby name is empty");
     if (name.size() > wire::kMaxNameBytes) lobbyFail(Reason::InvalidArgument, "lobby name is too long");
+    if (!isDisplayText(name))
+        lobbyFail(Reason::InvalidArgument, "lobby name has a control or format character or is not UTF-8");
+    if (name.find_first_not_of(' ') == std::string::npos)
+        lobbyFail(Reason::InvalidArgument, "lobby name is blank");
 }
 
 void checkData(const DataMap& m, bool player) {
@@ -57,6 +60,8 @@ void checkData(const DataMap& m, bool player) {
             lobbyFail(Reason::InvalidArgument, "data key length out of range");
         if (v.value.size() > wire::kMaxDataValueBytes)
             lobbyFail(Reason::InvalidArgument, "data value too long");
+        if (!isDisplayText(v.value))
+            lobbyFail(Reason::InvalidArgument, "data value has a control or format character or is not UTF-8");
         if (!player && v.visibility == Visibility::Private)
             lobbyFail(Reason::InvalidArgument, "lobby data cannot be private");
     }
@@ -185,8 +190,13 @@ Backend::Backend(BackendDesc desc) : desc_(std::move(desc)) {
         desc_.clock = [] {
             return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         };
-    loadIdentities();
+    store_ = std::make_unique<IdentityStore>(IdentityStoreDesc{
+        .file = desc_.dataDir.empty() ? std::filesystem::path() : desc_.dataDir / "identities.db",
+        .maxSessionsPerPlayer = desc_.maxSessionsPerPlayer,
+        .log = desc_.log});
 }
+
+Backend::~Backend() = default;
 
 double Backend::now() const {
     return desc_.clock();
@@ -197,95 +207,67 @@ std::int64_t Backend::nowMs() const {
 
 // ---- identities and sessions -------------------------------------------------------------
 
-void Backend::loadIdentities() {
-    if (desc_.dataDir.empty()) return;
-    std::ifstream in(desc_.dataDir / "identities.json");
-    if (!in) return;
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("identities") || !j["identities"].is_array())
-        return;
-    for (const auto& e : j["identities"]) {
-        if (!e.is_object()) continue;
-        auto k = e.find("key"), p = e.find("playerId");
-        if (k != e.end() && k->is_string() && p != e.end() && p->is_string())
-            identities_[k->get<std::string>()] = p->get<std::string>();
-    }
-}
-
-void Backend::saveIdentitiesLocked() {
-    if (desc_.dataDir.empty()) return;
-    json list = json::array();
-    for (const auto& [k, p] : identities_) list.push_back({{"key", k}, {"playerId", p}});
-    json doc = {{"version", 1}, {"identities", list}};
-    std::error_code ec;
-    std::filesystem::create_directories(desc_.dataDir, ec);
-    auto final = desc_.dataDir / "identities.json";
-    auto temp = desc_.dataDir / "identities.json.tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << doc.dump(1);
-        out.flush();
-        if (!out) throw ServiceError(Reason::Unknown, "cannot write the identity store");
-    }
-    std::filesystem::rename(temp, final, ec);
-    if (ec) throw ServiceError(Reason::Unknown, "cannot replace the identity store");
-}
-
 SignInResult Backend::signInAnonymously(std::string_view installation) {
     if (installation.size() < 16 || installation.size() > 128)
         throw ServiceError(Reason::InvalidArgument, "installation id length out of range");
     for (char c : installation)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'))
             throw ServiceError(Reason::InvalidArgument, "installation id has an invalid character");
-    std::lock_guard lock(mutex_);
-    sweepLocked();
-    std::string key = sha256Hex(installation);
-    auto it = identities_.find(key);
-    if (it == identities_.end()) {
-        if (identities_.size() >= desc_.maxIdentities)
-            throw ServiceError(Reason::RateLimited, "identity store is full");
-        it = identities_.emplace(key, randomCode(24, kIdAlphabet)).first;
-        try {
-            saveIdentitiesLocked();
-        } catch (...) {
-            identities_.erase(it);
-            throw;
-        }
-    }
     std::string token = toHex(randomBytes(32));
-    sessions_[sha256Hex(token)] = {it->second, now() + desc_.sessionLifetime};
-    return {it->second, token};
+    double t = now();
+    std::string player = store_->signIn(sha256Hex(installation), randomCode(24, kIdAlphabet), sha256Hex(token),
+                                        t + desc_.sessionLifetime, desc_.maxIdentities);
+    if (t >= nextSessionSweep_) {
+        nextSessionSweep_ = t + 60.0;
+        store_->expireSessions(t);
+    }
+    return {player, token};
 }
 
 std::string Backend::authenticate(std::string_view sessionToken) {
-    std::lock_guard lock(mutex_);
-    sweepLocked();
     if (sessionToken.empty() || sessionToken.size() > 128)
         throw ServiceError(Reason::Unauthorized, "missing or invalid session token");
-    auto it = sessions_.find(sha256Hex(sessionToken));
-    if (it == sessions_.end())
-        throw ServiceError(Reason::Unauthorized, "session expired or unknown; sign in again");
-    return it->second.playerId;
+    auto player = store_->sessionPlayer(sha256Hex(sessionToken), now());
+    if (!player) throw ServiceError(Reason::Unauthorized, "session expired or unknown; sign in again");
+    return *player;
 }
 
-bool Backend::takeToken(const std::string& playerId) {
-    std::lock_guard lock(mutex_);
-    double t = now();
-    auto [it, fresh] = buckets_.try_emplace(playerId, Bucket{desc_.rateBurst, t});
+bool Backend::Buckets::take(const std::string& key, double t, double burst, double perSecond) {
+    auto full = [&](const Bucket& b) { return b.tokens + (t - b.at) * perSecond >= burst; };
+    if (t - lastSweep >= 1.0) {
+        lastSweep = t;
+        std::erase_if(map, [&](const auto& p) { return full(p.second); });
+    }
+    auto [it, fresh] = map.try_emplace(key, Bucket{burst, t});
     Bucket& b = it->second;
-    if (!fresh) b.tokens = std::min(desc_.rateBurst, b.tokens + (t - b.at) * desc_.ratePerSecond);
+    if (!fresh) b.tokens = std::min(burst, b.tokens + std::max(0.0, t - b.at) * perSecond);
     b.at = t;
     if (b.tokens < 1.0) return false;
     b.tokens -= 1.0;
     return true;
 }
 
+bool Backend::takeToken(const std::string& playerId) {
+    std::lock_guard lock(mutex_);
+    return buckets_.take(playerId, now(), desc_.rateBurst, desc_.ratePerSecond);
+}
+
+void Backend::countUp(Counts& c, const std::string& key) {
+    if (!key.empty()) ++c[key];
+}
+void Backend::countDown(Counts& c, const std::string& key) {
+    auto it = c.find(key);
+    if (it != c.end() && --it->second <= 0) c.erase(it);
+}
+int Backend::countOf(const Counts& c, const std::string& key) {
+    auto it = c.find(key);
+    return it == c.end() ? 0 : it->second;
+}
+
 // ---- expiry --------------------------------------------------------------------------------
 
 void Backend::sweepLocked() {
     double t = now();
-    for (auto it = sessions_.begin(); it != sessions_.end();)
-        it = it->second.expires < t ? sessions_.erase(it) : std::next(it);
     std::vector<std::string> dead;
     for (const auto& [id, l] : lobbies_)
         if (t - l.lastHeartbeat > desc_.lobbyTimeout) dead.push_back(id);
@@ -294,13 +276,16 @@ void Backend::sweepLocked() {
     for (const auto& [id, a] : allocations_)
         if (!a.bound && t - a.created > desc_.allocationBindTimeout) dead.push_back(id);
     for (const auto& id : dead) eraseAllocationLocked(id);
-    if (buckets_.size() > 10000) buckets_.clear();
 }
 
 void Backend::eraseLobbyLocked(const std::string& id) {
     auto it = lobbies_.find(id);
     if (it == lobbies_.end()) return;
-    codes_.erase(it->second.code);
+    LobbyRecord& l = it->second;
+    while (!l.members.empty()) eraseMemberLocked(l, l.members.end() - 1);
+    countDown(hostedByPlayer_, l.hostId);
+    countDown(hostedByAddress_, l.hostAddress);
+    codes_.erase(l.code);
     lobbies_.erase(it);
 }
 
@@ -308,7 +293,31 @@ void Backend::eraseAllocationLocked(const std::string& id) {
     auto it = allocations_.find(id);
     if (it == allocations_.end()) return;
     if (!it->second.joinCode.empty()) joinCodes_.erase(it->second.joinCode);
+    countDown(allocsByPlayer_, it->second.owner);
+    countDown(allocsByAddress_, it->second.ownerAddress);
     allocations_.erase(it);
+}
+
+// Joining another player's lobby must stay within the per-player and per-address limits.
+void Backend::checkMembershipLocked(const Caller& caller) {
+    if (countOf(joinedByPlayer_, caller.id) >= desc_.maxJoinedLobbiesPerPlayer)
+        lobbyFail(Reason::LobbyConflict, "this player is in too many lobbies");
+    if (!caller.address.empty() && countOf(joinedByAddress_, caller.address) >= desc_.maxJoinedLobbiesPerAddress)
+        lobbyFail(Reason::LobbyConflict, "too many lobby memberships from this address");
+}
+
+void Backend::addMemberLocked(LobbyRecord& l, Member m) {
+    countUp(joinedByPlayer_, m.id);
+    countUp(joinedByAddress_, m.address);
+    l.members.push_back(std::move(m));
+}
+
+void Backend::eraseMemberLocked(LobbyRecord& l, std::vector<Member>::iterator m) {
+    if (m->id != l.hostId) {
+        countDown(joinedByPlayer_, m->id);
+        countDown(joinedByAddress_, m->address);
+    }
+    l.members.erase(m);
 }
 
 // ---- lobbies -------------------------------------------------------------------------------
@@ -338,7 +347,7 @@ Lobby Backend::viewLocked(const LobbyRecord& l, const std::string& viewer) const
     return out;
 }
 
-Lobby Backend::createLobby(const std::string& caller, const std::string& name, int maxPlayers,
+Lobby Backend::createLobby(const Caller& caller, const std::string& name, int maxPlayers,
                            const CreateLobbyOptions& options) {
     checkName(name);
     if (maxPlayers < 1 || maxPlayers > wire::kMaxPlayersLimit)
@@ -349,40 +358,45 @@ Lobby Backend::createLobby(const std::string& caller, const std::string& name, i
     sweepLocked();
     if (static_cast<int>(lobbies_.size()) >= desc_.maxLobbies)
         lobbyFail(Reason::RateLimited, "too many lobbies on this service");
-    int hosted = static_cast<int>(std::count_if(lobbies_.begin(), lobbies_.end(),
-                                                [&](const auto& p) { return p.second.hostId == caller; }));
-    if (hosted >= desc_.maxHostedLobbiesPerPlayer)
+    if (countOf(hostedByPlayer_, caller.id) >= desc_.maxHostedLobbiesPerPlayer)
         lobbyFail(Reason::LobbyConflict, "this player hosts too many lobbies");
+    if (!caller.address.empty() && countOf(hostedByAddress_, caller.address) >= desc_.maxHostedLobbiesPerAddress)
+        lobbyFail(Reason::LobbyConflict, "too many lobbies hosted from this address");
     LobbyRecord l;
     do l.id = randomCode(20, kIdAlphabet);
     while (lobbies_.count(l.id));
     do l.code = randomCode(kLobbyCodeLength, kCodeAlphabet);
     while (codes_.count(l.code));
     l.name = name;
-    l.hostId = caller;
+    l.hostId = caller.id;
+    l.hostAddress = caller.address;
     l.maxPlayers = maxPlayers;
     l.isPrivate = options.isPrivate;
     l.data = options.data;
     l.created = l.lastUpdated = nowMs();
     l.seq = nextSeq_++;
     l.lastHeartbeat = now();
-    l.members.push_back({caller, options.playerData, l.created, nextSeq_++});
+    std::uint64_t joinSeq = nextSeq_++;
     codes_[l.code] = l.id;
     auto& stored = lobbies_[l.id] = std::move(l);
+    stored.members.push_back({caller.id, caller.address, options.playerData, stored.created, joinSeq});
+    countUp(hostedByPlayer_, caller.id);
+    countUp(hostedByAddress_, caller.address);
     return viewLocked(stored, caller);
 }
 
-Lobby Backend::joinLocked(const std::string& caller, LobbyRecord& l, const JoinLobbyOptions& options) {
+Lobby Backend::joinLocked(const Caller& caller, LobbyRecord& l, const JoinLobbyOptions& options) {
     checkData(options.playerData, true);
     for (const auto& m : l.members)
-        if (m.id == caller) return viewLocked(l, caller);
+        if (m.id == caller.id) return viewLocked(l, caller);
     if (static_cast<int>(l.members.size()) >= l.maxPlayers) lobbyFail(Reason::LobbyFull, "lobby is full");
-    l.members.push_back({caller, options.playerData, nowMs(), nextSeq_++});
+    checkMembershipLocked(caller);
+    addMemberLocked(l, {caller.id, caller.address, options.playerData, nowMs(), nextSeq_++});
     l.lastUpdated = nowMs();
     return viewLocked(l, caller);
 }
 
-Lobby Backend::joinLobbyByCode(const std::string& caller, std::string_view code,
+Lobby Backend::joinLobbyByCode(const Caller& caller, std::string_view code,
                                const JoinLobbyOptions& options) {
     if (code.size() != kLobbyCodeLength)
         lobbyFail(Reason::InvalidArgument, "lobby code must have 6 characters");
@@ -393,7 +407,7 @@ Lobby Backend::joinLobbyByCode(const std::string& caller, std::string_view code,
     return joinLocked(caller, lobbyLocked(it->second), options);
 }
 
-Lobby Backend::joinLobbyById(const std::string& caller, std::string_view id,
+Lobby Backend::joinLobbyById(const Caller& caller, std::string_view id,
                              const JoinLobbyOptions& options) {
     std::lock_guard lock(mutex_);
     sweepLocked();
@@ -442,7 +456,7 @@ void Backend::removePlayer(const std::string& caller, std::string_view lobbyId, 
         eraseLobbyLocked(l.id);
         return;
     }
-    l.members.erase(m);
+    eraseMemberLocked(l, m);
     l.lastUpdated = nowMs();
 }
 
@@ -555,22 +569,23 @@ void Backend::setRelayEndpoint(RelayServerEndpoint endpoint) {
 }
 
 // A fresh allocation record of `caller`, after the per-player limit; the caller fills the rest.
-Backend::AllocRecord Backend::newAllocationLocked(const std::string& caller) {
-    int mine = static_cast<int>(std::count_if(allocations_.begin(), allocations_.end(),
-                                              [&](const auto& p) { return p.second.owner == caller; }));
-    if (mine >= desc_.maxAllocationsPerPlayer)
+Backend::AllocRecord Backend::newAllocationLocked(const Caller& caller) {
+    if (countOf(allocsByPlayer_, caller.id) >= desc_.maxAllocationsPerPlayer)
         relayFail(Reason::RateLimited, "this player holds too many allocations");
+    if (!caller.address.empty() && countOf(allocsByAddress_, caller.address) >= desc_.maxAllocationsPerAddress)
+        relayFail(Reason::RateLimited, "too many allocations from this address");
     AllocRecord a;
     a.idBytes = randomBytes(16);
     a.id = toHex(a.idBytes);
     a.key = randomBytes(32);
     a.connectionData = randomBytes(16);
-    a.owner = caller;
+    a.owner = caller.id;
+    a.ownerAddress = caller.address;
     a.created = now();
     return a;
 }
 
-Allocation Backend::createAllocation(const std::string& caller, int maxConnections,
+Allocation Backend::createAllocation(const Caller& caller, int maxConnections,
                                      const std::optional<std::string>& region) {
     if (maxConnections < 1 || maxConnections > wire::kMaxPlayersLimit)
         relayFail(Reason::InvalidArgument, "max connections out of range");
@@ -583,6 +598,8 @@ Allocation Backend::createAllocation(const std::string& caller, int maxConnectio
     a.maxConnections = maxConnections;
     a.region = region.value_or(desc_.region);
     Allocation out{a.id, a.idBytes, relay_, a.key, a.connectionData, a.region};
+    countUp(allocsByPlayer_, a.owner);
+    countUp(allocsByAddress_, a.ownerAddress);
     allocations_[a.id] = std::move(a);
     return out;
 }
@@ -613,7 +630,7 @@ void Backend::releaseAllocation(const std::string& caller, std::string_view allo
     eraseAllocationLocked(it->first);
 }
 
-JoinAllocation Backend::joinAllocation(const std::string& caller, std::string_view code) {
+JoinAllocation Backend::joinAllocation(const Caller& caller, std::string_view code) {
     if (code.empty() || code.size() > 12)
         relayFail(Reason::InvalidArgument, "join code must have 1 to 12 characters");
     std::lock_guard lock(mutex_);
@@ -633,6 +650,8 @@ JoinAllocation Backend::joinAllocation(const std::string& caller, std::string_vi
     JoinAllocation out;
     static_cast<Allocation&>(out) = Allocation{a.id, a.idBytes, relay_, a.key, a.connectionData, a.region};
     out.hostConnectionData = host.connectionData;
+    countUp(allocsByPlayer_, a.owner);
+    countUp(allocsByAddress_, a.ownerAddress);
     allocations_[a.id] = std::move(a);
     return out;
 }
@@ -668,13 +687,21 @@ std::size_t Backend::lobbyCount() {
 }
 
 std::size_t Backend::identityCount() {
+    return store_->identityCount();
+}
+
+std::size_t Backend::sessionCount() {
+    return store_->sessionCount();
+}
+
+std::size_t Backend::rateBucketCount() {
     std::lock_guard lock(mutex_);
-    return identities_.size();
+    return buckets_.map.size();
 }
 
 // ---- request form --------------------------------------------------------------------------
 
-std::string Backend::dispatch(std::string_view op, const std::string& caller, std::string_view body) {
+std::string Backend::dispatch(std::string_view op, const Caller& caller, std::string_view body) {
     json j = wire::parseBody(body);
     using namespace wire;
     auto lobbyId = [&] { return getString(j, "lobbyId", 64); };
@@ -723,7 +750,8 @@ std::string Backend::dispatch(std::string_view op, const std::string& caller, st
     throw ServiceError(Reason::InvalidArgument, "unknown operation");
 }
 
-Reply Backend::handle(std::string_view op, std::string_view bearerToken, std::string_view body) {
+Reply Backend::handle(std::string_view op, std::string_view bearerToken, std::string_view body,
+                      std::string_view address) {
     bool lobbyOp = op.starts_with("lobby/");
     bool relayOp = op.starts_with("relay/");
     const char* type = lobbyOp ? "LobbyServiceError" : relayOp ? "RelayServiceError" : "ServiceError";
@@ -733,11 +761,16 @@ Reply Backend::handle(std::string_view op, std::string_view bearerToken, std::st
         if (op == "health") return {200, R"({"ok":true})"};
         if (op == "auth/anonymous") {
             json j = wire::parseBody(body);
+            if (!address.empty()) {
+                std::lock_guard lock(mutex_);
+                if (!signInBuckets_.take(std::string(address), now(), desc_.signInBurst, desc_.signInPerSecond))
+                    throw ServiceError(Reason::RateLimited, "too many sign-ins from this address; try again later");
+            }
             SignInResult r = signInAnonymously(wire::getString(j, "installation", 128));
             return {200, json{{"playerId", r.playerId}, {"sessionToken", r.sessionToken}}.dump()};
         }
-        std::string caller = authenticate(bearerToken);
-        if (!takeToken(caller)) throw ServiceError(Reason::RateLimited, "too many requests; slow down");
+        Caller caller(authenticate(bearerToken), std::string(address));
+        if (!takeToken(caller.id)) throw ServiceError(Reason::RateLimited, "too many requests; slow down");
         return {200, dispatch(op, caller, body)};
     } catch (const ServiceError& e) {
         return {statusFor(e.reason()), errorBody(e.reason(), e.what(), type)};

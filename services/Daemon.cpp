@@ -1,10 +1,27 @@
 #include "services/Daemon.h"
 
-#include <httplib.h>
-
 #include "services/Wire.h"
 
 namespace services {
+
+namespace {
+
+HttpResponse errorReply(int status, const char* reason, const char* message) {
+    return {status, std::string(R"({"error":{"reason":")") + reason + R"(","message":")" + message +
+                        R"(","type":"ServiceError"}})"};
+}
+
+// The operation named by "/v1/<op>": lower-case letters, '-' and '/', at most 40.
+std::optional<std::string> operationOf(const std::string& target) {
+    if (!target.starts_with("/v1/")) return std::nullopt;
+    std::string op = target.substr(4);
+    if (op.empty() || op.size() > 40) return std::nullopt;
+    for (char c : op)
+        if (!((c >= 'a' && c <= 'z') || c == '-' || c == '/')) return std::nullopt;
+    return op;
+}
+
+}  // namespace
 
 Daemon::Daemon(DaemonDesc desc) : desc_(std::move(desc)) {}
 
@@ -24,56 +41,50 @@ bool Daemon::start(std::string& error) {
     if (server_) return true;
     BackendDesc b = desc_.backend;
     if (desc_.clock) b.clock = desc_.clock;
+    if (!b.log) b.log = desc_.log;
     b.dataDir = desc_.dataDir;
-    service_ = std::make_unique<LocalService>(LocalServiceDesc{
-        .backend = b,
-        .relay = {.address = desc_.address, .port = desc_.relayPort ? desc_.relayPort : desc_.port}});
-    server_ = std::make_unique<httplib::Server>();
-    auto& svr = *server_;
-    svr.set_payload_max_length(wire::kMaxRequestBytes);
-    svr.set_tcp_nodelay(true);
-    svr.set_read_timeout(5, 0);
-    svr.set_write_timeout(5, 0);
+    RelayServerDesc relay = desc_.relay;
+    relay.address = desc_.address;
+    relay.port = desc_.relayPort ? desc_.relayPort : desc_.port;
+    try {
+        service_ = std::make_unique<LocalService>(LocalServiceDesc{.backend = b, .relay = relay});
+    } catch (const std::exception& e) {
+        error = fullText(e);
+        return false;
+    }
+    HttpServerDesc http = desc_.http;
+    http.address = desc_.address;
+    http.port = desc_.port;
+    http.maxBodyBytes = wire::kMaxRequestBytes;
     auto log = desc_.log;
     auto* service = service_.get();
-    svr.Post(R"(/v1/([a-z\-/]{1,40}))", [service, log](const httplib::Request& req, httplib::Response& res) {
-        std::string op = req.matches[1];
-        std::string auth = req.get_header_value("Authorization");
+    http.handler = [service, log](const HttpRequest& req) -> HttpResponse {
+        if (req.method == "GET" && req.target == "/v1/health") return {200, R"({"ok":true})"};
+        auto op = operationOf(req.target);
+        if (req.method != "POST" || !op) return errorReply(404, "InvalidArgument", "no such operation");
+        std::string auth = req.header("authorization");
         std::string token = auth.starts_with("Bearer ") ? auth.substr(7) : std::string();
-        Reply r = service->handle(op, token, req.body);
-        res.status = r.status;
-        res.set_content(r.body, "application/json");
-        if (log) log(req.remote_addr + " " + op + " " + std::to_string(r.status));
-    });
-    svr.Get("/v1/health", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(R"({"ok":true})", "application/json");
-    });
-    svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        const char* message = res.status == 404 ? "no such operation" : "malformed HTTP request";
-        res.set_content(std::string(R"({"error":{"reason":"InvalidArgument","message":")") + message +
-                            R"(","type":"ServiceError"}})",
-                        "application/json");
-    });
-    int port = desc_.port == 0 ? svr.bind_to_any_port(desc_.address)
-                               : (svr.bind_to_port(desc_.address, desc_.port) ? desc_.port : -1);
-    if (port <= 0) {
-        error = "cannot listen on " + desc_.address + ":" + std::to_string(desc_.port);
+        Reply r = service->handle(*op, token, req.body, req.remoteAddress);
+        if (log) log(req.remoteAddress + " " + *op + " " + std::to_string(r.status));
+        return {r.status, std::move(r.body)};
+    };
+    server_ = std::make_unique<HttpServer>(std::move(http));
+    if (!server_->start(error)) {
         server_.reset();
+        service_.reset();
         return false;
     }
-    port_ = static_cast<std::uint16_t>(port);
+    port_ = server_->port();
     if (!service_->startRelay(error)) {
         server_.reset();
+        service_.reset();
         return false;
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
     return true;
 }
 
 void Daemon::stop() {
     if (server_) server_->stop();
-    if (thread_.joinable()) thread_.join();
     server_.reset();
     service_.reset();
 }

@@ -6,13 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "services/HttpServer.h"
 #include "services/LocalService.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace services {
 
@@ -21,9 +17,11 @@ struct DaemonDesc {
     std::uint16_t port = 0;       // HTTP; 0: a free port
     std::uint16_t relayPort = 0;  // UDP; 0: the HTTP port when that was given, else a free port
     std::filesystem::path dataDir;
-    std::function<double()> clock;                // empty: the system clock
+    std::function<double()> clock;                // service time; empty: the system clock
     std::function<void(const std::string&)> log;  // request log; never sees tokens
     BackendDesc backend{};                        // clock and dataDir above override these
+    HttpServerDesc http{};                        // limits and deadlines; address, port, handler set here
+    RelayServerDesc relay{};                      // limits and deadlines; address, port set here
 };
 
 class Daemon {
@@ -40,12 +38,12 @@ public:
     std::uint16_t relayPort() const;
     std::string url() const;
     LocalService& service() { return *service_; }
+    HttpServer& http() { return *server_; }
 
 private:
     DaemonDesc desc_;
     std::unique_ptr<LocalService> service_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    std::unique_ptr<HttpServer> server_;
     std::uint16_t port_ = 0;
 };
 

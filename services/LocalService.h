@@ -24,7 +24,8 @@ public:
     Backend& backend() { return backend_; }
     RelayServer& relay() { return relay_; }
     bool startRelay(std::string& error);
-    Reply handle(std::string_view op, std::string_view bearerToken, std::string_view body);
+    Reply handle(std::string_view op, std::string_view bearerToken, std::string_view body,
+                 std::string_view address = {});
 
 private:
     Backend backend_;

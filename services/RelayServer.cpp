@@ -2,8 +2,10 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "services/RelayProtocol.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 struct PeerState {
     Bytes nonce;
+    double connectedAt = 0;
     bool bound = false;
     RelayGrant grant;
     std::uint32_t slot = 0;  // clients: their slot on the host
@@ -84,6 +87,8 @@ bool RelayServer::start(std::string& error) {
         error = "cannot bind the relay to " + desc_.address + ":" + std::to_string(desc_.port);
         return false;
     }
+    // ENet refuses a connect from an address that already holds this many peers.
+    host_->duplicatePeers = desc_.maxPeersPerAddress;
     ENetAddress bound{};
     enet_socket_get_address(host_->socket, &bound);
     port_ = bound.port;
@@ -105,6 +110,10 @@ void RelayServer::stop() {
 
 void RelayServer::run() {
     State st;
+    auto now = [this] {
+        if (desc_.clock) return desc_.clock();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
     auto dropPeer = [&](ENetPeer* p) {
         auto it = st.peers.find(p);
         if (it == st.peers.end()) return;
@@ -191,6 +200,7 @@ void RelayServer::run() {
                 case ENET_EVENT_TYPE_CONNECT: {
                     auto s = std::make_unique<PeerState>();
                     s->nonce = randomBytes(kNonceBytes);
+                    s->connectedAt = now();
                     Bytes challenge{kChallenge};
                     challenge.insert(challenge.end(), s->nonce.begin(), s->nonce.end());
                     sendRaw(ev.peer, 0, challenge, true);
@@ -221,10 +231,22 @@ void RelayServer::run() {
             }
             r = enet_host_check_events(host_, &ev);
         }
-        // Allocations that expired or were released elsewhere close their peers.
-        for (auto& [p, s] : st.peers)
+        // Allocations that expired or were released elsewhere close their peers; peers that
+        // never bound in time are dropped at once.
+        double t = now();
+        std::vector<ENetPeer*> late;
+        for (auto& [p, s] : st.peers) {
             if (s->bound && !backend_.allocationAlive(s->grant.allocationId))
                 enet_peer_disconnect_later(p, 0);
+            else if (!s->bound && t - s->connectedAt > desc_.bindDeadline)
+                late.push_back(p);
+        }
+        for (ENetPeer* p : late) {
+            st.peers.erase(p);
+            enet_peer_disconnect_now(p, 0);
+            ++unboundDropped_;
+        }
+        peers_ = st.peers.size();
         enet_host_flush(host_);
     }
     for (auto& [p, s] : st.peers) {

@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+
 namespace services {
 
 using namespace relay;
@@ -122,7 +124,9 @@ void RelayTransport::handle(std::uint8_t channel, std::span<const std::uint8_t> 
         return;
     }
     if (!bound_ && channel == 0 && bytes[0] == kRefused) {
-        lost(std::string(bytes.begin() + 1, bytes.end()));
+        // The relay's reason is outside text: bounded and escaped before it reaches any log.
+        std::string_view why(reinterpret_cast<const char*>(bytes.data()) + 1, std::min<std::size_t>(bytes.size() - 1, 200));
+        lost(printable(why));
         return;
     }
     auto f = open(data_->key, kToPeer, channel, bytes);

@@ -135,7 +135,7 @@ std::exception_ptr ServiceClient::errorOf(const std::string& op, const ServiceCh
         if (e.contains("reason") && e["reason"].is_string())
             reason = reasonFromName(e["reason"].get<std::string>());
         if (e.contains("message") && e["message"].is_string())
-            message = e["message"].get<std::string>().substr(0, 512);
+            message = printable(std::string_view(e["message"].get_ref<const std::string&>()).substr(0, 512));
     }
     return makeError(op, reason, message);
 }
@@ -151,7 +151,14 @@ engine::Future<T> ServiceClient::request(const std::string& op, Json body, Parse
         f.reject(makeError(op, Reason::NotSignedIn, "no player is signed in"));
         return f;
     }
-    send(op, body.dump(), [this, f, op, parse](ServiceChannel::Response r) mutable {
+    std::string text;
+    try {
+        text = body.dump();
+    } catch (const std::exception&) {  // text that is not UTF-8
+        f.reject(makeError(op, Reason::InvalidArgument, "request text is not UTF-8"));
+        return f;
+    }
+    send(op, std::move(text), [this, f, op, parse](ServiceChannel::Response r) mutable {
         if (r.status != 200) {
             f.reject(errorOf(op, r));
             return;
@@ -223,7 +230,7 @@ void ServiceClient::signIn(std::function<void(std::exception_ptr)> done) {
                     if (j.is_discarded() || !j.is_object())
                         throw ServiceError(Reason::Unknown, "malformed reply");
                     session_ = {wire::getString(j, "playerId", 64), wire::getString(j, "sessionToken", 128)};
-                    world_.log().info("Game services: signed in as " + session_.playerId + " (session " +
+                    world_.log().info("Game services: signed in as " + printable(session_.playerId) + " (session " +
                                       redact(session_.sessionToken) + ")");
                 } catch (const ServiceError& e) {
                     error = makeError("auth", Reason::Unknown, e.what());

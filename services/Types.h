@@ -172,4 +172,14 @@ inline constexpr std::size_t kJoinCodeLength = 6;
 // First 4 characters of a secret followed by "…"; for logs.
 std::string redact(std::string_view secret);
 
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isStrictUtf8(std::string_view text);
+// Text other players see (lobby names, player and lobby data values): strict UTF-8 without
+// control characters (Cc), format characters (Cf: zero-width spaces, direction overrides) or
+// line and paragraph separators. Empty text passes; the caller checks lengths.
+bool isDisplayText(std::string_view text);
+// Outside text made safe for one log line: control, format and separator characters and bytes
+// that are not UTF-8 become \u{XXXX} or \xNN, and a backslash becomes two.
+std::string printable(std::string_view outsideText);
+
 }  // namespace services

@@ -10,19 +10,6 @@ namespace {
     throw ServiceError(Reason::InvalidArgument, text);
 }
 
-bool validUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 template <class E, std::size_t N>
 E enumFrom(const json& j, const char* key, const char* (*name)(E), const E (&values)[N]) {
     std::string text = getString(j, key, 32);
@@ -106,7 +93,7 @@ std::string getString(const json& j, const char* key, std::size_t maxBytes, bool
     if (!it->is_string()) bad(std::string("\"") + key + "\" must be a string");
     const auto& s = it->get_ref<const std::string&>();
     if (s.size() > maxBytes) bad(std::string("\"") + key + "\" is too long");
-    if (!validUtf8(s)) bad(std::string("\"") + key + "\" is not UTF-8");
+    if (!isStrictUtf8(s)) bad(std::string("\"") + key + "\" is not UTF-8");
     return s;
 }
 
@@ -155,6 +142,7 @@ DataMap dataMapFrom(const json& j, const char* key) {
         if (!v.is_object()) bad("data entry must be an object");
         DataObject d;
         d.value = getString(v, "value", kMaxDataValueBytes, false);
+        if (!isDisplayText(d.value)) bad("data value has a control or format character");
         d.visibility = v.contains("visibility") ? enumFrom(v, "visibility", visibilityName, kVisibilities)
                                                 : Visibility::Public;
         out[k] = std::move(d);
@@ -191,6 +179,7 @@ Lobby lobbyFrom(const json& j) {
     l.id = getString(j, "id", 64);
     l.lobbyCode = getString(j, "lobbyCode", 16);
     l.name = getString(j, "name", kMaxNameBytes);
+    if (!isDisplayText(l.name)) bad("lobby name has a control or format character");
     l.maxPlayers = getInt(j, "maxPlayers", 1, kMaxPlayersLimit);
     l.availableSlots = getInt(j, "availableSlots", 0, kMaxPlayersLimit);
     l.isPrivate = getBool(j, "isPrivate", false);

@@ -60,6 +60,11 @@ int main(int argc, char** argv) {
     if (!haveListen || !haveData) return usage();
 
     std::mutex logMutex;
+    // Store events (a damaged store kept aside, an import) are reported even when quiet.
+    desc.backend.log = [&logMutex](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        std::cerr << "garupa-services: " << line << std::endl;
+    };
     if (!quiet)
         desc.log = [&logMutex](const std::string& line) {
             std::lock_guard lock(logMutex);

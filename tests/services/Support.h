@@ -81,6 +81,7 @@ public:
     }
     std::uint16_t port() const { return daemon_ ? daemon_->port() : 0; }
     Backend& backend() { return daemon_ ? daemon_->service().backend() : local_->backend(); }
+    RelayServer& relay() { return daemon_ ? daemon_->service().relay() : local_->relay(); }
 
     Peer peer(const std::string& name) {
         Peer p;

@@ -53,8 +53,10 @@ TEST_P(Contract, PlayerIdIsStablePerInstallation) {
 TEST_P(Contract, HostAndClientMeetInALobby) {
     Peer host = service.ready("host"), client = service.ready("client"), outsider = service.ready("outsider");
     CreateLobbyOptions opts{.isPrivate = false, .data = {{"joinCode", {Visibility::Member, "RELAY1"}}}};
-    Lobby created = await(*host.world, host.services->createLobby("Sala\u200B", 4, opts));
-    EXPECT_EQ(created.name, "Sala\u200B");
+    EXPECT_EQ(failureOf(*host.world, host.services->createLobby("Sala\u200B", 4, opts)),
+              Reason::InvalidArgument);
+    Lobby created = await(*host.world, host.services->createLobby("Sala", 4, opts));
+    EXPECT_EQ(created.name, "Sala");
     EXPECT_EQ(created.maxPlayers, 4);
     EXPECT_EQ(created.data.at("joinCode").value, "RELAY1");
     EXPECT_EQ(host.services->hostedLobbies(), std::vector<std::string>{created.id});

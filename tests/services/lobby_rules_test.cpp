@@ -272,14 +272,84 @@ TEST(Identities, SameInstallationKeepsItsPlayerIdAcrossRestarts) {
         EXPECT_EQ(b.signInAnonymously("installation-persist-0123").playerId, first);
         EXPECT_NE(b.signInAnonymously("installation-other-012345").playerId, first);
     }
-    EXPECT_TRUE(std::filesystem::exists(dir / "identities.json"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "identities.json.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "identities.db"));
     Backend again{BackendDesc{.dataDir = dir}};
     EXPECT_EQ(again.identityCount(), 2u);
     auto session = again.signInAnonymously("installation-persist-0123");
     EXPECT_EQ(session.playerId, first);
     EXPECT_EQ(again.authenticate(session.sessionToken), first);
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rules, NamesAndPlayerDataRefuseHiddenAndMalformedText) {
+    auto host = player("host");
+    Lobby l = backend.createLobby(host, "room", 4, {});
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"letters, digits, underscore", "Sala_E2E_1", true},
+        {"accents and spaces", "GARAGEM do Zé", true},
+        {"NUL", std::string("Sala\0x", 6), false},
+        {"newline", "Sala\nStarted as Host. Lobby: ABCDEF", false},
+        {"terminal escape", "\x1b[2J\x1b[31mSala", false},
+        {"DEL", "Sala\x7f", false},
+        {"C1 control", "Sala\xc2\x85", false},
+        {"zero-width space only", "\u200B\u200B", false},
+        {"right-to-left override", "Sala\u202Etxt", false},
+        {"line separator", "Sala\u2028x", false},
+        {"overlong slash", "Sala\xc0\xaf", false},
+        {"overlong three bytes", "Sala\xe0\x80\xaf", false},
+        {"surrogate", "Sala\xed\xa0\x80", false},
+        {"above U+10FFFF", "Sala\xf4\x90\x80\x80", false},
+        {"truncated sequence", "Sala\xc3", false},
+    };
+    for (const auto& c : cases) {
+        auto create = [&] { backend.createLobby(host, c.text, 4, {}); };
+        auto update = [&] { backend.updatePlayer(host, l.id, host, {{{"PlayerName", {Visibility::Member, c.text}}}}); };
+        if (c.ok) {
+            EXPECT_NO_THROW(create()) << c.what;
+            EXPECT_NO_THROW(update()) << c.what;
+        } else {
+            EXPECT_EQ(failure(create), Reason::InvalidArgument) << c.what;
+            EXPECT_EQ(failure(update), Reason::InvalidArgument) << c.what;
+        }
+    }
+    EXPECT_EQ(failure([&] { backend.createLobby(host, "   ", 4, {}); }), Reason::InvalidArgument);
+    // The JSON form: an escaped NUL or control character is refused the same way.
+    auto token = backend.signInAnonymously("installation-json-0123456").sessionToken;
+    for (const char* body : {R"({"name":"Sala\u0000","maxPlayers":4})", R"({"name":"\u200b","maxPlayers":4})",
+                             R"({"name":"Sala\ud800","maxPlayers":4})"})
+        EXPECT_EQ(backend.handle("lobby/create", token, body).status, 400) << body;
+}
+
+TEST(Text, PrintableKeepsOutsideTextOnOneLine) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"Sala_1 Zé", "Sala_1 Zé"},
+        {"a\nStarted as Host. Lobby: ABCDEF", "a\\u{000A}Started as Host. Lobby: ABCDEF"},
+        {"\x1b[31m", "\\u{001B}[31m"},
+        {"back\\slash", "back\\\\slash"},
+        {"x\u202Ey", "x\\u{202E}y"},
+        {"bad\xff", "bad\\xFF"},
+        {std::string("nul\0", 4), "nul\\u{0000}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printable(c.in), c.out) << c.out;
+    EXPECT_TRUE(isStrictUtf8("\xf0\x9f\x8f\x8d"));  // U+1F3CD
+    EXPECT_FALSE(isStrictUtf8("\xf0\x80\x80\x80"));
+}
+
+TEST(Text, ClientRefusesALobbyNameWithControlCharacters) {
+    Lobby l{.id = "id", .lobbyCode = "ABCDEF", .name = "Sala", .maxPlayers = 4, .hostId = "h"};
+    EXPECT_EQ(wire::lobbyFrom(wire::toJson(l)).name, "Sala");
+    l.name = "Sala\nStarted as Client";
+    EXPECT_THROW(wire::lobbyFrom(wire::toJson(l)), ServiceError);
 }
 
 }  // namespace

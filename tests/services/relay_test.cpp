@@ -1,5 +1,7 @@
 // Game traffic through the relay between a host and clients on loopback addresses.
 
+#include <enet/enet.h>
+
 #include <functional>
 
 #include "Support.h"
@@ -85,6 +87,8 @@ TEST_P(Relay, HostAndTwoClientsExchangeTraffic) {
     hostT.shutdown();
     ASSERT_TRUE(pumpUntil(all, [&] { return has(aEvents, net::TransportEventType::Disconnect); }));
     EXPECT_EQ(hostT.droppedFrames() + aT.droppedFrames(), 0u);
+    aT.shutdown();
+    EXPECT_TRUE(pumpUntil(all, [&] { return service.relay().peerCount() == 0; }));  // every slot given back
 }
 
 TEST_P(Relay, BindWithAWrongKeyIsRefused) {
@@ -117,6 +121,63 @@ TEST_P(Relay, BindWithAWrongKeyIsRefused) {
     ASSERT_TRUE(impostor.listen({}, error));
     ASSERT_TRUE(pumpUntil({{&impostor, &intruderEvents}}, [&] { return !impostor.lastError().empty(); }));
     EXPECT_FALSE(impostor.bound());
+}
+
+// 512 peers that connect and never bind: the relay lets one address hold only a few, drops them
+// at the bind deadline, and then carries an honest game.
+TEST_P(Relay, PeersThatNeverBindAreCappedPerAddressAndDroppedAtTheDeadline) {
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetHost* attacker = enet_host_create(nullptr, 512, 1, 0, 0);
+    ASSERT_TRUE(attacker);
+    ENetAddress relayAddress{};
+    enet_address_set_host_ip(&relayAddress, "127.0.0.1");
+    relayAddress.port = allocation.relayServer.port;
+    for (int i = 0; i < 512; ++i) ASSERT_TRUE(enet_host_connect(attacker, &relayAddress, 1, 0));
+    int connected = 0, disconnected = 0;
+    auto serviceAttacker = [&](int ms) {
+        for (int i = 0; i < ms; ++i) {
+            ENetEvent ev;
+            while (enet_host_service(attacker, &ev, 0) > 0) {
+                connected += ev.type == ENET_EVENT_TYPE_CONNECT;
+                disconnected += ev.type == ENET_EVENT_TYPE_DISCONNECT;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const auto cap = static_cast<int>(RelayServerDesc{}.maxPeersPerAddress);
+    for (int i = 0; i < 3000 && connected < cap; i += 10) serviceAttacker(10);
+    serviceAttacker(200);  // time for any more to get in
+    EXPECT_EQ(connected, cap);
+    EXPECT_EQ(service.relay().peerCount(), static_cast<std::size_t>(cap));
+    // The refused ones stop trying; the accepted ones sit idle past the bind deadline.
+    for (std::size_t i = 0; i < attacker->peerCount; ++i)
+        if (attacker->peers[i].state != ENET_PEER_STATE_CONNECTED) enet_peer_reset(&attacker->peers[i]);
+    service.now += RelayServerDesc{}.bindDeadline + 1;
+    for (int i = 0; i < 2000 && disconnected < connected; i += 10) serviceAttacker(10);
+    EXPECT_EQ(disconnected, connected);
+    EXPECT_EQ(service.relay().unboundDropped(), static_cast<std::uint64_t>(connected));
+    enet_host_destroy(attacker);
+    enet_deinitialize();
+
+    RelayTransport hostT, clientT;
+    hostT.setHostRelayData(hostRelayData(allocation));
+    std::string error;
+    ASSERT_TRUE(hostT.listen({}, error)) << error;
+    Events hostEvents, clientEvents;
+    ASSERT_TRUE(pumpUntil({{&hostT, &hostEvents}}, [&] { return hostT.bound(); }));
+    Peer a = service.ready("a");
+    clientT.setClientRelayData(clientRelayData(join(a)));
+    ASSERT_TRUE(clientT.connect({}, error)) << error;
+    auto all = std::vector<std::pair<RelayTransport*, Events*>>{{&hostT, &hostEvents}, {&clientT, &clientEvents}};
+    ASSERT_TRUE(pumpUntil(all, [&] { return has(clientEvents, net::TransportEventType::Connect); }));
+    // Bound peers are not held to the bind deadline, nor their allocations to the bind timeout.
+    service.now += BackendDesc{}.allocationBindTimeout + 1;
+    service.backend().lobbyCount();  // runs the expiry sweep
+    ASSERT_TRUE(clientT.send(RelayTransport::kHostConnection, 1, std::vector<std::uint8_t>{7}, net::Delivery::Reliable));
+    ASSERT_TRUE(pumpUntil(all, [&] { return has(hostEvents, net::TransportEventType::Data); }));
+    EXPECT_EQ(hostEvents.back().data, std::vector<std::uint8_t>{7});
+    EXPECT_FALSE(has(clientEvents, net::TransportEventType::Disconnect));
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, Relay, ::testing::Values(Kind::Embedded, Kind::Daemon),

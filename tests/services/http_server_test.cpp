@@ -1,0 +1,222 @@
+// The daemon's HTTP server under slow, idle, malformed and too many connections, on loopback.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <atomic>
+
+#include "Support.h"
+#include "services/HttpServer.h"
+#include "services/Wire.h"
+
+using namespace services;
+using namespace services::testing;
+
+namespace {
+
+int connectTo(std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval tv{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Everything the server sends until it closes (or 2 s pass).
+std::string readToEnd(int fd) {
+    std::string out;
+    char buf[4096];
+    while (true) {
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+std::string exchange(std::uint16_t port, std::string_view request) {
+    int fd = connectTo(port);
+    if (fd < 0) return {};
+    sendAll(fd, request);
+    std::string reply = readToEnd(fd);
+    ::close(fd);
+    return reply;
+}
+
+int statusOf(const std::string& reply) {
+    return reply.size() >= 12 && reply.starts_with("HTTP/1.1 ") ? std::stoi(reply.substr(9, 3)) : 0;
+}
+
+template <class F>
+bool eventually(F&& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+TEST(RequestHead, ParsesWhatClientsSendAndRefusesTheRest) {
+    struct Case {
+        const char* what;
+        std::string head;
+        int status;  // 0: parsed
+    } cases[] = {
+        {"POST with a body", "POST /v1/lobby/create HTTP/1.1\r\nHost: x\r\nContent-Length: 12\r\n\r\n", 0},
+        {"GET, no headers", "GET /v1/health HTTP/1.1\r\n\r\n", 0},
+        {"HTTP/1.0", "GET / HTTP/1.0\r\n\r\n", 0},
+        {"bare line feeds", "GET / HTTP/1.1\nHost: x\n\n", 400},
+        {"no blank line", "GET / HTTP/1.1\r\n", 400},
+        {"lower-case method", "get / HTTP/1.1\r\n\r\n", 400},
+        {"target without slash", "GET v1 HTTP/1.1\r\n\r\n", 400},
+        {"space in target", "GET /a b HTTP/1.1\r\n\r\n", 400},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\n\r\n", 505},
+        {"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 501},
+        {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
+        {"signed length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
+        {"huge length", "POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", 400},
+        {"folded header", "GET / HTTP/1.1\r\nA: b\r\n c\r\n\r\n", 400},
+        {"NUL in a value", std::string("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n", 26), 400},
+        {"empty header name", "GET / HTTP/1.1\r\n: b\r\n\r\n", 400},
+        {"unknown expectation", "GET / HTTP/1.1\r\nExpect: magic\r\n\r\n", 417},
+    };
+    for (const auto& c : cases) {
+        int status = 0;
+        auto head = parseRequestHead(c.head, status);
+        EXPECT_EQ(head ? 0 : status, c.status) << c.what;
+    }
+    int status = 0;
+    auto h = parseRequestHead("POST /v1/x HTTP/1.1\r\nCONTENT-length:  7 \r\nConnection: Close\r\n\r\n", status);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->contentLength, 7u);
+    EXPECT_FALSE(h->keepAlive);
+    EXPECT_EQ(h->headers[0].first, "content-length");
+    EXPECT_FALSE(parseRequestHead("GET / HTTP/1.0\r\n\r\n", status)->keepAlive);
+    EXPECT_TRUE(parseRequestHead("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", status)->keepAlive);
+}
+
+struct DaemonUnderAttack : ::testing::Test {
+    std::atomic<double> httpNow{100.0};
+    Daemon daemon{DaemonDesc{.http = {.clock = [this] { return httpNow.load(); }}}};
+
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(daemon.start(error)) << error;
+    }
+    // Wall time of one honest call through the game's client.
+    template <class F>
+    double timed(F&& call) {
+        auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::vector<int> openSockets(int n, std::string_view send) {
+        std::vector<int> fds;
+        for (int i = 0; i < n; ++i) {
+            int fd = connectTo(daemon.port());
+            if (fd < 0) break;
+            sendAll(fd, send);
+            fds.push_back(fd);
+        }
+        return fds;
+    }
+};
+
+TEST_F(DaemonUnderAttack, FiftySlowSocketsLeaveHonestRequestsAnswered) {
+    std::vector<int> slow = openSockets(50, "POST /v1/auth/anonymous HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
+    ASSERT_EQ(slow.size(), 50u);
+    ASSERT_TRUE(eventually([&] { return daemon.http().openConnections() == 50; }));
+
+    engine::World world(engine::WorldDesc{.name = "honest", .echoLog = false});
+    std::string error;
+    GameServices* s = addHttpServices(world, daemon.url(), error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_LT(timed([&] { await(world, s->initialize()); }), 1.0);
+    EXPECT_LT(timed([&] { await(world, s->signInAnonymously()); }), 1.0);
+    Lobby l;
+    EXPECT_LT(timed([&] { l = await(world, s->createLobby("Sala", 4, {})); }), 1.0);
+    EXPECT_LT(timed([&] { await(world, s->queryLobbies()); }), 1.0);
+
+    // The slow sockets keep trickling; past the deadline each gets a 408 and is closed.
+    for (int fd : slow) sendAll(fd, "n");
+    httpNow = httpNow + 6.0;
+    for (int fd : slow) {
+        EXPECT_EQ(statusOf(readToEnd(fd)), 408);
+        ::close(fd);
+    }
+    EXPECT_GE(daemon.http().timedOut(), 50u);
+    EXPECT_EQ(await(world, s->getLobby(l.id)).id, l.id);
+}
+
+TEST_F(DaemonUnderAttack, IdleConnectionsPerAddressAreCappedAndTimedOut) {
+    const std::size_t cap = HttpServerDesc{}.maxConnectionsPerAddress;
+    std::vector<int> idle = openSockets(static_cast<int>(cap), "");
+    ASSERT_TRUE(eventually([&] { return daemon.http().openConnections() == cap; }));
+    std::string refused = exchange(daemon.port(), "GET /v1/health HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(statusOf(refused), 503) << refused;
+    EXPECT_NE(refused.find("too many connections"), std::string::npos);
+
+    httpNow = httpNow + 6.0;  // past the idle timeout
+    ASSERT_TRUE(eventually([&] { return daemon.http().openConnections() == 0; }));
+    for (int fd : idle) {
+        EXPECT_EQ(readToEnd(fd), "");  // closed without a word: it never asked anything
+        ::close(fd);
+    }
+    EXPECT_EQ(statusOf(exchange(daemon.port(), "GET /v1/health HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+}
+
+TEST_F(DaemonUnderAttack, MalformedRequestsGetAClearStatusAndTheDaemonStaysUp) {
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"garbage", "\x16\x03\x01 hello\r\n\r\n", 400},
+        {"head too large", "GET / HTTP/1.1\r\nA: " + std::string(9000, 'a') + "\r\n\r\n", 431},
+        {"head without end", "GET / HTTP/1.1\r\nA: " + std::string(9000, 'a'), 431},
+        {"body too large", "POST /v1/auth/anonymous HTTP/1.1\r\nContent-Length: 20000\r\n\r\n", 413},
+        {"chunked body", "POST /v1/auth/anonymous HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+        {"unknown operation", "POST /v1/LOBBY HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 404},
+        {"wrong method", "GET /v1/lobby/query HTTP/1.1\r\nConnection: close\r\n\r\n", 404},
+        {"no session", "POST /v1/lobby/joined HTTP/1.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}", 401},
+    };
+    for (const auto& c : cases) {
+        std::string reply = exchange(daemon.port(), c.request);
+        EXPECT_EQ(statusOf(reply), c.status) << c.what << ": " << reply;
+        EXPECT_NE(reply.find("\"error\""), std::string::npos) << c.what;
+    }
+    // Two requests in one write on a kept-alive connection: two answers in order.
+    std::string two = exchange(daemon.port(),
+                               "GET /v1/health HTTP/1.1\r\n\r\n"
+                               "POST /v1/Nothing HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(statusOf(two), 200);
+    EXPECT_NE(two.find("HTTP/1.1 404"), std::string::npos) << two;
+    // A client that shuts its sending side after the request still gets the answer.
+    int fd = connectTo(daemon.port());
+    sendAll(fd, "GET /v1/health HTTP/1.1\r\n\r\n");
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_EQ(statusOf(readToEnd(fd)), 200);
+    ::close(fd);
+    httplib::Client client(daemon.url());
+    auto health = client.Get("/v1/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+}
+
+}  // namespace
