@@ -29,6 +29,9 @@ struct LoopbackDesc {
     LinkConditions link{};
     std::uint64_t seed = 1;
     std::size_t channels = 2;
+    // Connections one listener holds at a time (0: no limit); a connect to a full listener fails
+    // as if nobody listened.
+    std::size_t maxConnections = 0;
 };
 
 class LoopbackTransport;
@@ -40,7 +43,9 @@ public:
     LoopbackNetwork(const LoopbackNetwork&) = delete;
     LoopbackNetwork& operator=(const LoopbackNetwork&) = delete;
 
-    std::unique_ptr<LoopbackTransport> createTransport();
+    // `address` is what the listener's remoteAddress() reports for this peer's connections
+    // ("" = unknown).
+    std::unique_ptr<LoopbackTransport> createTransport(std::string address = {});
 
     void advance(double seconds) { now_ += seconds; }
     void setTime(double seconds) { now_ = seconds; }
@@ -99,6 +104,8 @@ public:
               Delivery delivery) override;
     bool poll(TransportEvent& out) override;
     void disconnect(ConnectionId which) override;
+    void drop(ConnectionId which) override;
+    std::string remoteAddress(ConnectionId which) const override;
     void flush() override;
     void shutdown() override;
     std::size_t channelCount() const override { return network_.desc_.channels; }
@@ -108,7 +115,9 @@ public:
 
 private:
     friend class LoopbackNetwork;
-    explicit LoopbackTransport(LoopbackNetwork& network) : network_(network) {}
+    LoopbackTransport(LoopbackNetwork& network, std::string address)
+        : network_(network), address_(std::move(address)) {}
+    void close(ConnectionId which, bool tellSelf);
 
     struct Outgoing {
         ConnectionId connection;
@@ -118,10 +127,12 @@ private:
     };
 
     LoopbackNetwork& network_;
+    std::string address_;
     bool listening_ = false;
     Endpoint listenAt_;
     ConnectionId nextConnection_ = 1;
     std::map<ConnectionId, std::uint64_t> links_;  // connection -> link
+    std::map<ConnectionId, std::string> remoteAddresses_;
     std::deque<Outgoing> outbox_;
     std::deque<TransportEvent> inbox_;
     std::uint64_t bytesSent_ = 0;

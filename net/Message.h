@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "net/Log.h"
 #include "net/Serializer.h"
@@ -33,6 +36,10 @@ inline constexpr std::uint8_t kLastMessageType = static_cast<std::uint8_t>(Messa
 
 std::string_view messageTypeName(MessageType type);
 
+// Largest transport packet the layer sends or accepts: one message of kMaxMessageBytes with its
+// framing (a stream of several messages is cut into packets at message boundaries).
+inline constexpr std::size_t kMaxPacketBytes = kMaxMessageBytes + 16;
+
 // Appends one framed message; false (packet unchanged) if the payload is above kMaxMessageBytes.
 bool appendMessage(Bytes& packet, MessageType type, std::span<const std::uint8_t> payload);
 
@@ -46,5 +53,24 @@ using MessageHandler = std::function<void(MessageType, std::span<const std::uint
 // messages handed over.
 std::size_t readMessages(std::span<const std::uint8_t> packet, const MessageHandler& handler,
                          const LogSink& log = {});
+
+// What makes a frame unreadable.
+enum class FrameProblem : std::uint8_t { Truncated, Oversize, UnknownType };
+// The one-line description of a frame problem ("Dropped a truncated message", ...).
+std::string frameProblemText(FrameProblem problem, std::uint64_t detail);
+
+// The walk under readMessages, for callers that judge the sender: `handler` gets each
+// well-framed message, `problem` each unreadable frame (with the length or type byte as
+// detail); either returns false to stop the walk. A truncated frame always ends it.
+struct MessageVisitor {
+    std::function<bool(MessageType, std::span<const std::uint8_t>)> message;
+    std::function<bool(FrameProblem, std::uint64_t detail)> problem;
+};
+std::size_t visitMessages(std::span<const std::uint8_t> packet, const MessageVisitor& visitor);
+
+// Cuts a stream of framed messages into packets of at most `maxPacket` bytes at message
+// boundaries (a single larger message keeps a packet of its own). Returns [begin, end) offsets.
+std::vector<std::pair<std::size_t, std::size_t>> splitPackets(std::span<const std::uint8_t> stream,
+                                                              std::size_t maxPacket);
 
 }  // namespace net
