@@ -207,7 +207,7 @@ TEST(Enet, PacketsOverTheLimitAreRefusedAndDropFreesTheSlot) {
     const net::ConnectionId attackerAtServer = atServer[0];
     EXPECT_EQ(server.remoteAddress(attackerAtServer), "127.0.0.1");
 
-    ENetPacket* big = enet_packet_create(nullptr, 2u << 20, ENET_PACKET_FLAG_RELIABLE);
+    ENetPacket* big = enet_packet_create(nullptr, 2 * net::kMaxPacketBytes, ENET_PACKET_FLAG_RELIABLE);
     ASSERT_EQ(enet_peer_send(peer, 0, big), 0);
     enet_host_flush(attacker);
     // The honest client connects and sends the largest packet the layer takes.
@@ -219,10 +219,12 @@ TEST(Enet, PacketsOverTheLimitAreRefusedAndDropFreesTheSlot) {
     EXPECT_FALSE(client.send(atClient, 0, net::Bytes(net::kMaxPacketBytes + 1, 1), Delivery::Reliable));
     ASSERT_TRUE(client.send(atClient, 0, net::Bytes(net::kMaxPacketBytes, 1), Delivery::Reliable));
     client.flush();
-    ASSERT_TRUE(pump(server, client, onEvent, [&] {
+    // Long enough for the big packet to arrive, were it let through.
+    int polls = 0;
+    pump(server, client, onEvent, [&] {
         serviceAttacker();
-        return !sizes.empty();
-    }));
+        return sizes.size() > 1 || (!sizes.empty() && ++polls > 150);
+    });
     EXPECT_EQ(sizes, (std::vector<std::size_t>{net::kMaxPacketBytes})) << "the big packet never arrives";
 
     // Dropping the attacker frees its slot at once, without a Disconnect event on the server.
