@@ -749,9 +749,9 @@ TEST_F(HostAndClients, ServerSendsAwayPeersWhoseTrafficDoesNotParse) {
         RawClient rogue(network);
         rogue.connect(*this, [this] { step(); });
         const ClientId rogueId = host.session->connectedClientIds().back();
-        TestObject& player = hostSpawn({.owner = rogueId, .playerObject = true});
+        const NetworkObjectId playerId = hostSpawn({.owner = rogueId, .playerObject = true}).networkObjectId();
         step(3);
-        ASSERT_NE(c1.find(player.networkObjectId()), nullptr);
+        ASSERT_NE(c1.find(playerId), nullptr);
         host.rec.lines.clear();
         // The offence, then a call that must never run.
         Bytes packet = c.packet;
@@ -764,7 +764,8 @@ TEST_F(HostAndClients, ServerSendsAwayPeersWhoseTrafficDoesNotParse) {
         EXPECT_FALSE(host.rec.has("horn from"));
         EXPECT_FALSE(rogue.alive());
         EXPECT_EQ(host.session->connectedClientIds(), (std::vector<ClientId>{0, 1}));
-        EXPECT_EQ(c1.find(player.networkObjectId()), nullptr);  // its player object went everywhere
+        EXPECT_EQ(host.session->spawnedObject(playerId), nullptr);  // its player object went everywhere
+        EXPECT_EQ(c1.find(playerId), nullptr);
     }
     EXPECT_NE(c1.find(sharedId), nullptr);
     EXPECT_TRUE(c1.session->isConnectedClient());
