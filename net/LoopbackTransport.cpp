@@ -132,7 +132,7 @@ bool LoopbackTransport::connect(const Endpoint& to, std::string& error) {
 
 bool LoopbackTransport::send(ConnectionId to, std::uint8_t channel, std::span<const std::uint8_t> data,
                              Delivery delivery) {
-    if (!links_.contains(to) || channel >= channelCount()) return false;
+    if (!links_.contains(to) || channel >= channelCount() || data.size() > maxPacketBytes()) return false;
     outbox_.push_back(Outgoing{to, channel, delivery, Bytes(data.begin(), data.end())});
     return true;
 }

@@ -32,6 +32,8 @@ struct LoopbackDesc {
     // Connections one listener holds at a time (0: no limit); a connect to a full listener fails
     // as if nobody listened.
     std::size_t maxConnections = 0;
+    // Largest packet send() takes (0: any size, so tests can send what no real link would).
+    std::size_t maxPacketBytes = 0;
 };
 
 class LoopbackTransport;
@@ -51,6 +53,7 @@ public:
     void setTime(double seconds) { now_ = seconds; }
     double time() const { return now_; }
     void setConditions(const LinkConditions& link) { desc_.link = link; }
+    void setMaxPacketBytes(std::size_t bytes) { desc_.maxPacketBytes = bytes; }
     const LoopbackDesc& desc() const { return desc_; }
     // Packets sent but not yet delivered.
     std::size_t inFlight() const { return flight_.size(); }
@@ -109,6 +112,9 @@ public:
     void flush() override;
     void shutdown() override;
     std::size_t channelCount() const override { return network_.desc_.channels; }
+    std::size_t maxPacketBytes() const override {
+        return network_.desc_.maxPacketBytes ? network_.desc_.maxPacketBytes : SIZE_MAX;
+    }
 
     // Bytes handed to flush() so far (payload only).
     std::uint64_t bytesSent() const { return bytesSent_; }

@@ -36,10 +36,6 @@ inline constexpr std::uint8_t kLastMessageType = static_cast<std::uint8_t>(Messa
 
 std::string_view messageTypeName(MessageType type);
 
-// Largest transport packet the layer sends or accepts: one message of kMaxMessageBytes with its
-// framing (a stream of several messages is cut into packets at message boundaries).
-inline constexpr std::size_t kMaxPacketBytes = kMaxMessageBytes + 16;
-
 // Appends one framed message; false (packet unchanged) if the payload is above kMaxMessageBytes.
 bool appendMessage(Bytes& packet, MessageType type, std::span<const std::uint8_t> payload);
 

@@ -60,8 +60,8 @@ public:
     // The remote peer's network address (an IP address as text), or "" where the transport
     // cannot tell (a relay shows every peer through one server).
     virtual std::string remoteAddress(ConnectionId) const { return {}; }
-    // Largest packet send() accepts.
-    virtual std::size_t maxPacketBytes() const { return SIZE_MAX; }
+    // Largest packet send() accepts (the session cuts longer streams between messages).
+    virtual std::size_t maxPacketBytes() const { return kMaxPacketBytes; }
     // Pushes every queued send onto the link.
     virtual void flush() = 0;
     virtual void shutdown() = 0;

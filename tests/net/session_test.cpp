@@ -146,6 +146,17 @@ protected:
     }
 };
 
+// A join stream longer than the transport's packet limit goes out as several packets, cut between
+// messages, and arrives whole.
+TEST_F(HostAndClients, StreamsOverThePacketLimitArriveInSeveralPackets) {
+    network.setMaxPacketBytes(200);
+    std::vector<NetworkObjectId> ids;
+    for (int k = 0; k < 30; ++k) ids.push_back(hostSpawn().networkObjectId());
+    connect(c1);
+    for (NetworkObjectId id : ids) EXPECT_NE(c1.find(id), nullptr) << id;
+    EXPECT_FALSE(host.rec.has("Could not send"));
+}
+
 TEST_F(HostAndClients, RolesIdsAndConnectionCallbacks) {
     EXPECT_EQ(c1.session->localClientId(), kInvalidClientId);
     EXPECT_TRUE(host.session->isHost());
@@ -727,6 +738,8 @@ TEST_F(HostAndClients, ServerSendsAwayPeersWhoseTrafficDoesNotParse) {
     }
     Bytes request;
     ByteWriter(request).u32(0);
+    Bytes nanTime;
+    ByteWriter(nanTime).f64(std::nan(""));
     const struct {
         const char* what;
         Bytes packet;
@@ -740,6 +753,8 @@ TEST_F(HostAndClients, ServerSendsAwayPeersWhoseTrafficDoesNotParse) {
         {"truncated call header", framed(MessageType::ServerRpc, Bytes{0x11}), "truncated call header"},
         {"bad values header", framed(MessageType::Variables, {}), "bad Variables header"},
         {"bad time request", framed(MessageType::TimeRequest, Bytes{1}), "bad TimeRequest"},
+        {"time request of NaN", framed(MessageType::TimeRequest, nanTime), "bad TimeRequest"},
+        {"time request with trailing bytes", framed(MessageType::TimeRequest, Bytes(9, 0)), "bad TimeRequest"},
         {"a spawn sent to the server", framed(MessageType::Spawn, Bytes{1, 2, 3}), "is not accepted by the server"},
         {"a second approval request", framed(MessageType::ConnectionRequest, request), "second ConnectionRequest"},
     };
