@@ -10,6 +10,11 @@ ConnectionId idOf(ENetPeer* peer) {
     return static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(peer->data));
 }
 
+void applyLimits(ENetHost* host, const EnetDesc& desc) {
+    host->maximumPacketSize = desc.maxPacketBytes;
+    host->maximumWaitingData = desc.maxWaitingBytes;
+}
+
 }  // namespace
 
 EnetTransport::EnetTransport(EnetDesc desc) : desc_(desc) { initialized_ = enet_initialize() == 0; }
@@ -35,6 +40,7 @@ bool EnetTransport::listen(const Endpoint& at, std::string& error) {
         error = "cannot listen on " + at.address + ":" + std::to_string(at.port);
         return false;
     }
+    applyLimits(host_, desc_);
     return true;
 }
 
@@ -54,6 +60,7 @@ bool EnetTransport::connect(const Endpoint& to, std::string& error) {
         error = "cannot create client socket";
         return false;
     }
+    applyLimits(host_, desc_);
     ENetPeer* peer = enet_host_connect(host_, &address, desc_.channels, 0);
     if (!peer) {
         error = "cannot start connection to " + to.address + ":" + std::to_string(to.port);
@@ -70,7 +77,7 @@ bool EnetTransport::connect(const Endpoint& to, std::string& error) {
 bool EnetTransport::send(ConnectionId to, std::uint8_t channel, std::span<const std::uint8_t> data,
                          Delivery delivery) {
     auto it = peers_.find(to);
-    if (it == peers_.end() || channel >= desc_.channels) return false;
+    if (it == peers_.end() || channel >= desc_.channels || data.size() > desc_.maxPacketBytes) return false;
     const enet_uint32 flags = delivery == Delivery::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
     ENetPacket* packet = enet_packet_create(data.data(), data.size(), flags);
     if (!packet) return false;
@@ -124,6 +131,23 @@ void EnetTransport::disconnect(ConnectionId which) {
     auto it = peers_.find(which);
     if (it == peers_.end()) return;
     enet_peer_disconnect_later(it->second, 0);
+}
+
+void EnetTransport::drop(ConnectionId which) {
+    auto it = peers_.find(which);
+    if (it == peers_.end()) return;
+    ENetPeer* peer = it->second;
+    peers_.erase(it);
+    peer->data = nullptr;
+    enet_peer_disconnect_now(peer, 0);  // resets the peer: its slot is free at once
+}
+
+std::string EnetTransport::remoteAddress(ConnectionId which) const {
+    auto it = peers_.find(which);
+    if (it == peers_.end()) return {};
+    char text[64] = {};
+    if (enet_address_get_host_ip(&it->second->address, text, sizeof text) != 0) return {};
+    return text;
 }
 
 void EnetTransport::flush() {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 
+#include "net/Message.h"
 #include "net/Transport.h"
 
 struct _ENetHost;
@@ -19,6 +20,11 @@ struct EnetDesc {
     std::size_t channels = 2;
     std::size_t maxConnections = 64;
     std::uint32_t serviceTimeoutMs = 0;
+    // Largest packet sent or accepted: what the message layer takes. ENet refuses the first
+    // fragment of anything larger, before it buffers any of it.
+    std::size_t maxPacketBytes = kMaxPacketBytes;
+    // Bytes one peer may have received and not yet handed over (ENet holds back the rest).
+    std::size_t maxWaitingBytes = 16 * kMaxPacketBytes;
 };
 
 class EnetTransport final : public Transport {
@@ -35,6 +41,9 @@ public:
               Delivery delivery) override;
     bool poll(TransportEvent& out) override;
     void disconnect(ConnectionId which) override;
+    void drop(ConnectionId which) override;
+    std::string remoteAddress(ConnectionId which) const override;
+    std::size_t maxPacketBytes() const override { return desc_.maxPacketBytes; }
     void flush() override;
     void shutdown() override;
     std::size_t channelCount() const override { return desc_.channels; }

@@ -8,8 +8,8 @@ LoopbackNetwork::LoopbackNetwork(LoopbackDesc desc) : desc_(desc), rng_(desc.see
 
 LoopbackNetwork::~LoopbackNetwork() = default;
 
-std::unique_ptr<LoopbackTransport> LoopbackNetwork::createTransport() {
-    return std::unique_ptr<LoopbackTransport>(new LoopbackTransport(*this));
+std::unique_ptr<LoopbackTransport> LoopbackNetwork::createTransport(std::string address) {
+    return std::unique_ptr<LoopbackTransport>(new LoopbackTransport(*this, std::move(address)));
 }
 
 double LoopbackNetwork::random01() {
@@ -52,6 +52,7 @@ void LoopbackNetwork::deliverDue() {
         p.event.connection = to.connection;
         if (p.event.type == TransportEventType::Disconnect) {
             t.links_.erase(to.connection);
+            t.remoteAddresses_.erase(to.connection);
             to.transport = nullptr;
             Side& other = p.toSide == 0 ? it->second.b : it->second.a;
             if (!other.transport) links_.erase(it);
@@ -111,7 +112,8 @@ bool LoopbackTransport::connect(const Endpoint& to, std::string& error) {
     link.a = {this, mine};
     links_[mine] = linkId;
     auto server = network_.listeners_.find({to.address, to.port});
-    if (server == network_.listeners_.end()) {
+    const std::size_t cap = network_.desc_.maxConnections;
+    if (server == network_.listeners_.end() || (cap > 0 && server->second->links_.size() >= cap)) {
         // Nobody listens there: the attempt fails after one trip.
         network_.links_[linkId] = link;
         network_.schedule(linkId, 0, TransportEvent{.type = TransportEventType::Disconnect}, true);
@@ -121,6 +123,7 @@ bool LoopbackTransport::connect(const Endpoint& to, std::string& error) {
     const ConnectionId theirs = srv.nextConnection_++;
     link.b = {&srv, theirs};
     srv.links_[theirs] = linkId;
+    srv.remoteAddresses_[theirs] = address_;
     network_.links_[linkId] = link;
     network_.schedule(linkId, 1, TransportEvent{.type = TransportEventType::Connect}, true);
     network_.schedule(linkId, 0, TransportEvent{.type = TransportEventType::Connect}, true);
@@ -129,7 +132,7 @@ bool LoopbackTransport::connect(const Endpoint& to, std::string& error) {
 
 bool LoopbackTransport::send(ConnectionId to, std::uint8_t channel, std::span<const std::uint8_t> data,
                              Delivery delivery) {
-    if (!links_.contains(to) || channel >= channelCount()) return false;
+    if (!links_.contains(to) || channel >= channelCount() || data.size() > maxPacketBytes()) return false;
     outbox_.push_back(Outgoing{to, channel, delivery, Bytes(data.begin(), data.end())});
     return true;
 }
@@ -160,11 +163,27 @@ void LoopbackTransport::flush() {
 }
 
 void LoopbackTransport::disconnect(ConnectionId which) {
+    if (!links_.contains(which)) return;
+    flush();
+    close(which, true);
+}
+
+void LoopbackTransport::drop(ConnectionId which) {
+    std::erase_if(outbox_, [&](const Outgoing& o) { return o.connection == which; });
+    close(which, false);
+}
+
+std::string LoopbackTransport::remoteAddress(ConnectionId which) const {
+    auto it = remoteAddresses_.find(which);
+    return it == remoteAddresses_.end() ? std::string() : it->second;
+}
+
+void LoopbackTransport::close(ConnectionId which, bool tellSelf) {
     auto it = links_.find(which);
     if (it == links_.end()) return;
-    flush();
     const std::uint64_t linkId = it->second;
     links_.erase(it);
+    remoteAddresses_.erase(which);
     auto lit = network_.links_.find(linkId);
     if (lit != network_.links_.end()) {
         auto& link = lit->second;
@@ -177,13 +196,14 @@ void LoopbackTransport::disconnect(ConnectionId which) {
             network_.links_.erase(lit);
         }
     }
-    inbox_.push_back(TransportEvent{.type = TransportEventType::Disconnect, .connection = which});
+    if (tellSelf) inbox_.push_back(TransportEvent{.type = TransportEventType::Disconnect, .connection = which});
 }
 
 void LoopbackTransport::shutdown() {
     flush();
     network_.detach(this);
     links_.clear();
+    remoteAddresses_.clear();
     outbox_.clear();
     inbox_.clear();
     listening_ = false;

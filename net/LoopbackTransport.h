@@ -29,6 +29,11 @@ struct LoopbackDesc {
     LinkConditions link{};
     std::uint64_t seed = 1;
     std::size_t channels = 2;
+    // Connections one listener holds at a time (0: no limit); a connect to a full listener fails
+    // as if nobody listened.
+    std::size_t maxConnections = 0;
+    // Largest packet send() takes (0: any size, so tests can send what no real link would).
+    std::size_t maxPacketBytes = 0;
 };
 
 class LoopbackTransport;
@@ -40,12 +45,15 @@ public:
     LoopbackNetwork(const LoopbackNetwork&) = delete;
     LoopbackNetwork& operator=(const LoopbackNetwork&) = delete;
 
-    std::unique_ptr<LoopbackTransport> createTransport();
+    // `address` is what the listener's remoteAddress() reports for this peer's connections
+    // ("" = unknown).
+    std::unique_ptr<LoopbackTransport> createTransport(std::string address = {});
 
     void advance(double seconds) { now_ += seconds; }
     void setTime(double seconds) { now_ = seconds; }
     double time() const { return now_; }
     void setConditions(const LinkConditions& link) { desc_.link = link; }
+    void setMaxPacketBytes(std::size_t bytes) { desc_.maxPacketBytes = bytes; }
     const LoopbackDesc& desc() const { return desc_; }
     // Packets sent but not yet delivered.
     std::size_t inFlight() const { return flight_.size(); }
@@ -99,16 +107,23 @@ public:
               Delivery delivery) override;
     bool poll(TransportEvent& out) override;
     void disconnect(ConnectionId which) override;
+    void drop(ConnectionId which) override;
+    std::string remoteAddress(ConnectionId which) const override;
     void flush() override;
     void shutdown() override;
     std::size_t channelCount() const override { return network_.desc_.channels; }
+    std::size_t maxPacketBytes() const override {
+        return network_.desc_.maxPacketBytes ? network_.desc_.maxPacketBytes : SIZE_MAX;
+    }
 
     // Bytes handed to flush() so far (payload only).
     std::uint64_t bytesSent() const { return bytesSent_; }
 
 private:
     friend class LoopbackNetwork;
-    explicit LoopbackTransport(LoopbackNetwork& network) : network_(network) {}
+    LoopbackTransport(LoopbackNetwork& network, std::string address)
+        : network_(network), address_(std::move(address)) {}
+    void close(ConnectionId which, bool tellSelf);
 
     struct Outgoing {
         ConnectionId connection;
@@ -118,10 +133,12 @@ private:
     };
 
     LoopbackNetwork& network_;
+    std::string address_;
     bool listening_ = false;
     Endpoint listenAt_;
     ConnectionId nextConnection_ = 1;
     std::map<ConnectionId, std::uint64_t> links_;  // connection -> link
+    std::map<ConnectionId, std::string> remoteAddresses_;
     std::deque<Outgoing> outbox_;
     std::deque<TransportEvent> inbox_;
     std::uint64_t bytesSent_ = 0;

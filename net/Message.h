@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "net/Log.h"
 #include "net/Serializer.h"
@@ -46,5 +49,24 @@ using MessageHandler = std::function<void(MessageType, std::span<const std::uint
 // messages handed over.
 std::size_t readMessages(std::span<const std::uint8_t> packet, const MessageHandler& handler,
                          const LogSink& log = {});
+
+// What makes a frame unreadable.
+enum class FrameProblem : std::uint8_t { Truncated, Oversize, UnknownType };
+// The one-line description of a frame problem ("Dropped a truncated message", ...).
+std::string frameProblemText(FrameProblem problem, std::uint64_t detail);
+
+// The walk under readMessages, for callers that judge the sender: `handler` gets each
+// well-framed message, `problem` each unreadable frame (with the length or type byte as
+// detail); either returns false to stop the walk. A truncated frame always ends it.
+struct MessageVisitor {
+    std::function<bool(MessageType, std::span<const std::uint8_t>)> message;
+    std::function<bool(FrameProblem, std::uint64_t detail)> problem;
+};
+std::size_t visitMessages(std::span<const std::uint8_t> packet, const MessageVisitor& visitor);
+
+// Cuts a stream of framed messages into packets of at most `maxPacket` bytes at message
+// boundaries (a single larger message keeps a packet of its own). Returns [begin, end) offsets.
+std::vector<std::pair<std::size_t, std::size_t>> splitPackets(std::span<const std::uint8_t> stream,
+                                                              std::size_t maxPacket);
 
 }  // namespace net

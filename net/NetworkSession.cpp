@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/util/Format.h"
 #include "net/Replicated.h"
 
 namespace net {
@@ -92,10 +93,7 @@ void NetworkSession::shutdown(bool sendQueued) {
     if (role_ == NetworkRole::None) return;
     if (sendQueued) {
         for (auto* o : std::vector<NetworkObjectBase*>(dirtyObjects_.begin(), dirtyObjects_.end())) flushObject(*o);
-        for (auto& [conn, r] : remotes_) {
-            if (!r.stream.empty()) transport_->send(conn, kChannel, r.stream, Delivery::Reliable);
-            r.stream.clear();
-        }
+        for (auto& [conn, r] : remotes_) sendStream(r);
         transport_->flush();
     }
     for (auto& [conn, r] : remotes_) transport_->disconnect(conn);
@@ -109,6 +107,7 @@ void NetworkSession::reset() {
     for (auto& [id, o] : spawned_) objects.push_back(o);
     for (auto* o : objects) localDespawn(*o, networkCreated_.contains(o));
     remotes_.clear();
+    receiving_ = nullptr;
     players_.clear();
     dirtyObjects_.clear();
     networkCreated_.clear();
@@ -155,6 +154,7 @@ void NetworkSession::receive() {
     if (!transport_ || role_ == NetworkRole::None) return;
     TransportEvent e;
     while (role_ != NetworkRole::None && transport_->poll(e)) handleEvent(e);
+    if (isServer()) dropUnapprovedPastDeadline();
 }
 
 void NetworkSession::flush() {
@@ -167,34 +167,30 @@ void NetworkSession::flush() {
         nextTick_ += 1.0 / desc_.tickRate;
         if (nextTick_ <= now) nextTick_ = now + 1.0 / desc_.tickRate;
     }
-    for (auto& [conn, r] : remotes_) {
-        if (r.stream.empty()) continue;
-        if (!transport_->send(conn, kChannel, r.stream, Delivery::Reliable)) {
-            warn("[Network] Could not send to connection " + std::to_string(conn));
-        }
-        r.stream.clear();
-    }
+    for (auto& [conn, r] : remotes_) sendStream(r);
     transport_->flush();
+}
+
+void NetworkSession::sendStream(Remote& r) {
+    if (r.stream.empty()) return;
+    const std::size_t max = transport_->maxPacketBytes();
+    bool sent = true;
+    if (r.stream.size() <= max) {
+        sent = transport_->send(r.connection, kChannel, r.stream, Delivery::Reliable);
+    } else {
+        for (auto [begin, end] : splitPackets(r.stream, max))
+            sent = transport_->send(r.connection, kChannel, std::span(r.stream).subspan(begin, end - begin),
+                                    Delivery::Reliable) && sent;
+    }
+    if (!sent) warn("[Network] Could not send to connection " + std::to_string(r.connection));
+    r.stream.clear();
 }
 
 void NetworkSession::handleEvent(TransportEvent& e) {
     switch (e.type) {
-    case TransportEventType::Connect: {
-        Remote r{.connection = e.connection};
-        if (role_ == NetworkRole::Client) {
-            r.client = kServerClientId;
-            r.approved = true;  // the server's stream
-            remotes_[e.connection] = std::move(r);
-            Bytes payload = desc_.connectionPayload;
-            queue(remotes_[e.connection], MessageType::ConnectionRequest,
-                  encode([&](BufferSerializer& s) { s.serializeBlob(payload); }));
-        } else {
-            remotes_[e.connection] = std::move(r);
-        }
-        break;
-    }
+    case TransportEventType::Connect:
+        return onConnect(e.connection);
     case TransportEventType::Disconnect: {
-        auto it = remotes_.find(e.connection);
         if (role_ == NetworkRole::Client) {
             const bool wasApproved = clientApproved_;
             const ClientId self = localId_;
@@ -207,36 +203,129 @@ void NetworkSession::handleEvent(TransportEvent& e) {
             }
             return;
         }
-        if (it == remotes_.end()) return;
-        if (it->second.approved) disconnectClient(it->second);
-        remotes_.erase(e.connection);
-        break;
-    }
-    case TransportEventType::Data: {
         auto it = remotes_.find(e.connection);
         if (it == remotes_.end()) return;
-        const ConnectionId conn = e.connection;
-        readMessages(
-            e.data,
-            [&](MessageType type, std::span<const std::uint8_t> payload) {
-                auto r = remotes_.find(conn);
-                if (r != remotes_.end() && role_ != NetworkRole::None) handleMessage(r->second, type, payload);
-            },
-            desc_.log);
+        if (it->second.approved) disconnectClient(it->second);
+        forgetRemote(e.connection);
         break;
     }
+    case TransportEventType::Data:
+        return onData(e);
     }
+}
+
+void NetworkSession::onConnect(ConnectionId connection) {
+    Remote r{.connection = connection, .connectedAt = localTime()};
+    if (role_ == NetworkRole::Client) {
+        r.client = kServerClientId;
+        r.approved = true;  // the server's stream
+        Remote& server = remotes_[connection] = std::move(r);
+        Bytes payload = desc_.connectionPayload;
+        queue(server, MessageType::ConnectionRequest, encode([&](BufferSerializer& s) { s.serializeBlob(payload); }));
+        return;
+    }
+    r.address = transport_->remoteAddress(connection);
+    Remote& added = remotes_[connection] = std::move(r);
+    if (desc_.maxConnectionsPerAddress == 0 || added.address.empty()) return;
+    const auto sameAddress = std::count_if(remotes_.begin(), remotes_.end(), [&](const auto& kv) {
+        return !kv.second.dropped && kv.second.address == added.address;
+    });
+    if (static_cast<std::size_t>(sameAddress) > desc_.maxConnectionsPerAddress) {
+        reject(added, "too many connections from " + added.address);
+        forgetRemote(connection);
+    }
+}
+
+void NetworkSession::onData(TransportEvent& e) {
+    auto it = remotes_.find(e.connection);
+    if (it == remotes_.end() || it->second.closing) return;
+    const ConnectionId conn = e.connection;
+    // The remote may go while its packet is read (sent away, or a reset on a refusal).
+    auto live = [&]() -> Remote* {
+        auto r = remotes_.find(conn);
+        return r != remotes_.end() && !r->second.closing && role_ != NetworkRole::None ? &r->second : nullptr;
+    };
+    receiving_ = &it->second;
+    visitMessages(e.data, {
+        .message = [&](MessageType type, std::span<const std::uint8_t> payload) {
+            Remote* r = live();
+            if (r) handleMessage(*r, type, payload);
+            return live() != nullptr;
+        },
+        .problem = [&](FrameProblem problem, std::uint64_t detail) {
+            Remote* r = live();
+            if (!r) return false;
+            ++stats_.messagesDropped;
+            if (isServer()) {
+                reject(*r, frameProblemText(problem, detail));
+                return false;
+            }
+            peerLog(*r, LogLevel::Warning, "[Network] " + frameProblemText(problem, detail));
+            return true;
+        },
+    });
+    receiving_ = nullptr;
+    if (auto r = remotes_.find(conn); r != remotes_.end() && r->second.dropped) forgetRemote(conn);
+}
+
+void NetworkSession::dropUnapprovedPastDeadline() {
+    if (!(desc_.approvalTimeout > 0)) return;
+    const double now = localTime();
+    std::vector<ConnectionId> late;
+    for (auto& [conn, r] : remotes_)
+        if (!r.approved && now - r.connectedAt >= desc_.approvalTimeout) late.push_back(conn);
+    for (ConnectionId conn : late) {
+        Remote& r = remotes_.at(conn);
+        if (r.closing) {
+            transport_->drop(conn);  // refused, and still not gone
+        } else {
+            reject(r, "no approval request within " + engine::format("{0}", desc_.approvalTimeout) + " s");
+        }
+        forgetRemote(conn);
+    }
+}
+
+void NetworkSession::forgetRemote(ConnectionId connection) {
+    remotes_.erase(connection);
+    const std::string key = "c" + std::to_string(connection) + "|";
+    if (const std::uint64_t held = throttle_.forget(key))
+        warn("[Network] " + std::to_string(held) + " more lines about connection " + std::to_string(connection) +
+             " were suppressed");
+}
+
+void NetworkSession::peerLog(const Remote& from, LogLevel level, const std::string& text) {
+    std::uint64_t held = 0;
+    const std::string key = "c" + std::to_string(from.connection) + "|" + engine::LogThrottle::kindOf(text);
+    if (throttle_.admit(key, localTime(), held)) logTo(desc_.log, level, engine::LogThrottle::withSuppressed(text, held));
+}
+
+void NetworkSession::reject(Remote& r, const std::string& why) {
+    if (r.dropped) return;
+    ++stats_.connectionsRejected;
+    r.closing = true;
+    r.dropped = true;
+    // Lines about peers that cycle connections are held back per address where it is known.
+    const std::string peer = r.approved ? "client " + idText(r.client) : "connection " + std::to_string(r.connection);
+    const std::string text = "[Network] Sent away " + peer + (r.address.empty() ? "" : " (" + r.address + ")") + ": " + why;
+    const std::string key = (r.address.empty() ? "c" + std::to_string(r.connection) : "a" + r.address) + "|reject|" +
+                            engine::LogThrottle::kindOf(why);
+    std::uint64_t held = 0;
+    if (throttle_.admit(key, localTime(), held)) warn(engine::LogThrottle::withSuppressed(text, held));
+    r.stream.clear();
+    if (r.approved) disconnectClient(r);
+    transport_->drop(r.connection);
 }
 
 void NetworkSession::dropped(const std::string& why) {
     ++stats_.messagesDropped;
+    if (receiving_) return peerLog(*receiving_, LogLevel::Warning, "[Network] Dropped message: " + why);
     warn("[Network] Dropped message: " + why);
 }
 
 void NetworkSession::handleMessage(Remote& from, MessageType type, std::span<const std::uint8_t> payload) {
     const bool server = isServer();
     if (server && !from.approved && type != MessageType::ConnectionRequest) {
-        return dropped(std::string(messageTypeName(type)) + " before approval");
+        return reject(from, std::string(messageTypeName(type)) + " before approval");
     }
     switch (type) {
     case MessageType::ConnectionRequest:
@@ -248,7 +337,7 @@ void NetworkSession::handleMessage(Remote& from, MessageType type, std::span<con
             ByteReader r(payload);
             BufferSerializer s(r);
             s.serialize(clientTime);
-            if (r.failed() || !r.atEnd() || !std::isfinite(clientTime)) return dropped("bad TimeRequest");
+            if (r.failed() || !r.atEnd() || !std::isfinite(clientTime)) return reject(from, "bad TimeRequest");
             double now = localTime();
             queue(from, MessageType::TimeReply, encode([&](BufferSerializer& w) {
                       w.serialize(clientTime);
@@ -301,26 +390,27 @@ void NetworkSession::handleMessage(Remote& from, MessageType type, std::span<con
         }
         break;
     }
+    if (server) return reject(from, std::string(messageTypeName(type)) + " is not accepted by the server");
     dropped(std::string(messageTypeName(type)) + " is not accepted by this peer");
 }
 
 // ---------------------------------------------------------------- server side
 
 void NetworkSession::onRequest(Remote& from, std::span<const std::uint8_t> payload) {
-    if (from.approved) return dropped("second ConnectionRequest");
+    if (from.approved) return reject(from, "second ConnectionRequest");
     Bytes data;
     ByteReader r(payload);
     BufferSerializer s(r);
     s.serializeBlob(data);
-    if (r.failed() || !r.atEnd()) return dropped("bad ConnectionRequest");
+    if (r.failed() || !r.atEnd()) return reject(from, "bad ConnectionRequest");
     const ClientId candidate = nextClientId_;
     ApprovalResult result = approval ? approval(candidate, data) : ApprovalResult{};
     if (!result.approved) {
-        info("[Network] Connection refused: " + result.reason);
+        peerLog(from, LogLevel::Info, "[Network] Connection refused: " + result.reason);
         std::optional<std::string> reason = result.reason;
         queue(from, MessageType::ConnectionRefused, encode([&](BufferSerializer& w) { w.serializeText(reason); }));
-        transport_->send(from.connection, kChannel, from.stream, Delivery::Reliable);
-        from.stream.clear();
+        sendStream(from);
+        from.closing = true;  // what it sends until it is gone is ignored
         transport_->disconnect(from.connection);
         return;
     }
@@ -811,7 +901,10 @@ void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> pay
     id = r.packed();
     behaviour = r.packed();
     mask = r.packed();
-    if (r.failed()) return dropped("bad Variables header");
+    if (r.failed()) {
+        if (isServer()) return reject(from, "bad Variables header");
+        return dropped("bad Variables header");
+    }
     auto* o = spawnedObject(id);
     if (!o) return;  // may have been despawned in the same stream; nothing to apply
     if (behaviour >= o->behaviours_.size() || !o->behaviours_[behaviour]) return dropped("Variables of unknown behaviour");
@@ -823,15 +916,17 @@ void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> pay
         // updates still in flight from a former owner.
         if (from.client != o->owner_) {
             ++stats_.messagesDropped;
-            warn("[Network] Dropped values for object " + idText(id) + " from client " + idText(from.client) +
-                 ", which does not own it");
+            peerLog(from, LogLevel::Warning,
+                    "[Network] Dropped values for object " + idText(id) + " from client " + idText(from.client) +
+                        ", which does not own it");
             return;
         }
         for (std::size_t i = 0; i < b.members_.size(); ++i) {
             if ((mask >> i & 1) && b.members_[i]->permission() != WritePermission::Owner) {
                 ++stats_.messagesDropped;
-                error("[Network] Refused a write of server member " + std::to_string(i) + " of " +
-                      b.networkTypeName() + " from client " + idText(from.client));
+                peerLog(from, LogLevel::Error,
+                        "[Network] Refused a write of server member " + std::to_string(i) + " of " +
+                            b.networkTypeName() + " from client " + idText(from.client));
                 return;
             }
         }
@@ -918,6 +1013,7 @@ struct CallTarget {
     RpcEntry* rpc = nullptr;
     std::span<const std::uint8_t> args;
     std::string problem;
+    bool headerBroken = false;  // the call header itself does not decode
 };
 
 CallTarget findCall(const NetworkSession& session, std::span<const std::uint8_t> payload, RpcKind kind) {
@@ -928,6 +1024,7 @@ CallTarget findCall(const NetworkSession& session, std::span<const std::uint8_t>
     const RpcId rpc = r.u32();
     if (r.failed()) {
         t.problem = "truncated call header";
+        t.headerBroken = true;
         return t;
     }
     t.args = payload.subspan(r.position());
@@ -951,16 +1048,18 @@ CallTarget findCall(const NetworkSession& session, std::span<const std::uint8_t>
 
 void NetworkSession::onServerRpc(Remote& from, std::span<const std::uint8_t> payload) {
     CallTarget t = findCall(*this, payload, RpcKind::Server);
+    if (t.headerBroken) return reject(from, t.problem);
     if (!t.rpc) return dropped(t.problem);
     if (t.rpc->desc.requireOwnership && t.object->owner_ != from.client) {
         ++stats_.messagesDropped;
-        error("[Network] " + t.rpc->name + " from client " + idText(from.client) +
-              " refused: only the owner may call it");
+        peerLog(from, LogLevel::Error,
+                "[Network] " + t.rpc->name + " from client " + idText(from.client) + " refused: only the owner may call it");
         return;
     }
     if (!allowCall(*t.rpc, from.client)) {
         ++stats_.messagesDropped;
-        warn("[Network] " + t.rpc->name + " from client " + idText(from.client) + " refused: over its call rate");
+        peerLog(from, LogLevel::Warning,
+                "[Network] " + t.rpc->name + " from client " + idText(from.client) + " refused: over its call rate");
         return;
     }
     if (!t.rpc->invoke(t.args, RpcContext{.sender = from.client})) dropped("malformed arguments of " + t.rpc->name);

@@ -12,6 +12,17 @@
 // ownership change or despawn of an object, that object's pending deltas enter the stream, so
 // receivers see each object's changes in program order. The server relays a client owner's
 // writes of every-write members on at once, write by write; other relayed values at its next tick.
+// A stream larger than the transport's packet limit goes out as several packets, cut between
+// messages.
+//
+// Hostile peers (server side): a connection must send its approval request first and within
+// approvalTimeout; anything else before approval, traffic that cannot be parsed (a broken frame,
+// an unknown message type, a message no client sends, a header that does not decode) at any time,
+// and a connection over the per-address limit are sent away at once, the packet's remaining
+// messages unread. Messages that parse but are refused (unknown objects, calls the sender may not
+// make, values out of range) are dropped, since honest peers send those in races. Every line
+// about what a peer sent is held to one a second per peer and kind of line, with a count of the
+// lines held back.
 
 #include <functional>
 #include <map>
@@ -21,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/util/LogThrottle.h"
 #include "net/Log.h"
 #include "net/Message.h"
 #include "net/NetworkObjectBase.h"
@@ -51,6 +63,11 @@ struct SessionDesc {
     Bytes connectionPayload;
     // Client: seconds between time-sync requests.
     double timeSyncInterval = 1.0;
+    // Server: seconds a connection may stay without approval before it is sent away (0: no limit).
+    double approvalTimeout = 5.0;
+    // Server: connections one network address may hold at once (0: no limit). Applies where the
+    // transport tells addresses (not through a relay).
+    std::size_t maxConnectionsPerAddress = 8;
 };
 
 // Creates and destroys objects for spawns that arrive from the server.
@@ -172,6 +189,7 @@ public:
         std::uint64_t payloadBytes = 0;
         std::uint64_t framingBytes = 0;
         std::uint64_t messagesDropped = 0;
+        std::uint64_t connectionsRejected = 0;  // server: connections sent away
     };
     const Stats& stats() const { return stats_; }
 
@@ -180,6 +198,10 @@ private:
         ConnectionId connection = kInvalidConnection;
         ClientId client = kInvalidClientId;
         bool approved = false;
+        bool closing = false;  // refused or sent away: whatever it sends is ignored
+        bool dropped = false;  // sent away: forgotten once the current packet is done
+        double connectedAt = 0;
+        std::string address{};
         Bytes stream{};  // framed messages waiting for the next flush
     };
 
@@ -192,6 +214,15 @@ private:
     void handleEvent(TransportEvent& e);
     void handleMessage(Remote& from, MessageType type, std::span<const std::uint8_t> payload);
     void dropped(const std::string& why);
+    // Logs a line about what `from` sent: one a second per peer and kind of line.
+    void peerLog(const Remote& from, LogLevel level, const std::string& text);
+    // Server: sends `r` away at once for `why` (an approved client leaves as on disconnect).
+    void reject(Remote& r, const std::string& why);
+    void forgetRemote(ConnectionId connection);
+    void onConnect(ConnectionId connection);
+    void onData(TransportEvent& e);
+    void dropUnapprovedPastDeadline();
+    void sendStream(Remote& r);
 
     // Server side.
     void onRequest(Remote& from, std::span<const std::uint8_t> payload);
@@ -247,6 +278,8 @@ private:
     double nextTimeSync_ = 0;
     mutable double lastServerTime_ = 0;
     Stats stats_;
+    engine::LogThrottle throttle_;
+    Remote* receiving_ = nullptr;  // whose packet is being read
 };
 
 }  // namespace net

@@ -26,6 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Largest message the layer sends or accepts (a full chat list is about 58.6 KB).
 inline constexpr std::size_t kMaxMessageBytes = 128 * 1024;
+// Largest transport packet the layer sends or accepts: one message of kMaxMessageBytes with its
+// framing (a stream of several messages is cut into packets at message boundaries).
+inline constexpr std::size_t kMaxPacketBytes = kMaxMessageBytes + 16;
 // Receivers refuse text arguments longer than this many UTF-16 units.
 inline constexpr std::uint32_t kMaxTextUnits = 4096;
 // Receivers refuse optional arrays longer than this.

@@ -7,10 +7,12 @@
 // Lifecycle: listen() or connect() once; then each frame poll() until it returns false (this
 // also services the link), send() any number of times, flush() to push queued sends out;
 // disconnect() closes one connection (its Disconnect event follows); shutdown() closes all and
-// returns the transport to its unstarted state. A Connect event on a client names the server's
+// returns the transport to its unstarted state. drop() closes one connection at once, freeing its
+// slot, with no Disconnect event (for peers the server sends away). A Connect event on a client names the server's
 // connection; a Disconnect event on a client after a failed connect means the attempt failed.
 
 #include <cstdint>
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -51,6 +53,15 @@ public:
     // Takes the next received event; false when none is waiting.
     virtual bool poll(TransportEvent& out) = 0;
     virtual void disconnect(ConnectionId which) = 0;
+    // Closes `which` now where the transport can, freeing its slot; what is queued for it may be
+    // lost and no Disconnect event follows. The default closes it as disconnect() does (its event
+    // may follow; a receiver ignores events of connections it has forgotten).
+    virtual void drop(ConnectionId which) { disconnect(which); }
+    // The remote peer's network address (an IP address as text), or "" where the transport
+    // cannot tell (a relay shows every peer through one server).
+    virtual std::string remoteAddress(ConnectionId) const { return {}; }
+    // Largest packet send() accepts (the session cuts longer streams between messages).
+    virtual std::size_t maxPacketBytes() const { return kMaxPacketBytes; }
     // Pushes every queued send onto the link.
     virtual void flush() = 0;
     virtual void shutdown() = 0;

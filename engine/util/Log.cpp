@@ -60,7 +60,13 @@ void Log::write(LogLevel level, std::string_view text) {
         }
     }
     if (level >= desc_.captureMinLevel) {
-        LogLine line{level, std::string(text)};
+        std::string_view kept = text;
+        if (kept.size() > kMaxCapturedLineBytes) {
+            std::size_t cut = kMaxCapturedLineBytes;
+            while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) --cut;
+            kept = kept.substr(0, cut);
+        }
+        LogLine line{level, std::string(kept)};
         if (desc_.captureLimit == 0 || captured_.size() < desc_.captureLimit) {
             captured_.push_back(std::move(line));
         } else {

@@ -3,7 +3,9 @@
 //   console  info to stdout as is, warning and error to stderr as "warning: text" / "error: text"
 //            (can be switched off, e.g. in tests);
 //   file     optional, every shown line as "<level>: text";
-//   capture  in memory, read by tests and scripts (contains/lines).
+//   capture  in memory, read by tests and scripts (contains/lines): a ring of the newest
+//            kDefaultCaptureLimit lines unless the owner asks for another size (0 = every line,
+//            for tests that read a whole run).
 // The minimum level filters the console and file sinks; the capture keeps every line at or
 // above its own minimum (info by default), so what a script expects does not depend on
 // --log-level. Text is written byte for byte (UTF-8 passes through).
@@ -31,13 +33,19 @@ struct LogLine {
     std::string text;
 };
 
+// Lines the capture keeps by default: enough for any scripted session, a few MB at most.
+inline constexpr std::size_t kDefaultCaptureLimit = 20000;
+// A captured line keeps at most this many bytes (cut at a character boundary); the console and
+// file sinks get the whole line.
+inline constexpr std::size_t kMaxCapturedLineBytes = 4096;
+
 struct LogDesc {
     LogLevel minLevel = LogLevel::Info;         // console and file
     LogLevel captureMinLevel = LogLevel::Info;  // capture
     bool console = true;
     std::string filePath{};        // "" = no file sink
     bool appendToFile = false;     // false truncates the file when opened
-    std::size_t captureLimit = 0;  // 0 = unbounded; else the oldest lines are dropped
+    std::size_t captureLimit = kDefaultCaptureLimit;  // the oldest lines go first; 0 = unbounded
 };
 
 class Log {

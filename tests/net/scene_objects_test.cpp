@@ -190,7 +190,9 @@ TEST_F(ScenePeers, ClientsWithoutTheSameSceneCreateNoCopies) {
         connect();
         EXPECT_EQ(client->session().spawnedObjects().size(), c.bound);
         EXPECT_EQ(lamps(*clientWorld).size(), before);
-        EXPECT_EQ(errorsContaining(*clientWorld, "which is not in the loaded scene"), c.bound ? 0 : 2);
+        // Both unmatched spawns are dropped; the second line is held back as a repeat.
+        EXPECT_EQ(errorsContaining(*clientWorld, "which is not in the loaded scene"), c.bound ? 0 : 1);
+        EXPECT_EQ(client->session().stats().messagesDropped, c.bound ? 0u : 2u);
     }
 }
 

@@ -304,4 +304,29 @@ TEST(RpcId, Fnv1aOfFullName) {
     EXPECT_EQ(net::fnv1a32("foobar"), 0xBF9CF968u);
 }
 
+TEST(Framing, StreamsAreCutIntoPacketsBetweenMessages) {
+    // Messages of 10, 10, 30 and 5 payload bytes: 12, 12, 33 and 7 framed bytes.
+    net::Bytes stream;
+    for (std::size_t n : {10u, 10u, 30u, 5u}) ASSERT_TRUE(net::appendMessage(stream, net::MessageType::Variables, net::Bytes(n, 1)));
+    ASSERT_EQ(stream.size(), 64u);
+    using Cuts = std::vector<std::pair<std::size_t, std::size_t>>;
+    const struct {
+        std::size_t max;
+        Cuts cuts;
+    } cases[] = {
+        {64, {{0, 64}}},
+        {63, {{0, 57}, {57, 64}}},
+        {24, {{0, 24}, {24, 57}, {57, 64}}},  // the 33-byte message keeps a packet of its own
+        {12, {{0, 12}, {12, 24}, {24, 57}, {57, 64}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(net::splitPackets(stream, c.max), c.cuts) << c.max;
+        std::size_t messages = 0;
+        for (auto [b, e] : net::splitPackets(stream, c.max))
+            messages += net::readMessages(std::span(stream).subspan(b, e - b), [](net::MessageType, auto) {});
+        EXPECT_EQ(messages, 4u) << "every packet holds whole messages";
+    }
+    EXPECT_TRUE(net::splitPackets({}, 10).empty());
+}
+
 }  // namespace

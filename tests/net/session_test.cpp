@@ -146,6 +146,17 @@ protected:
     }
 };
 
+// A join stream longer than the transport's packet limit goes out as several packets, cut between
+// messages, and arrives whole.
+TEST_F(HostAndClients, StreamsOverThePacketLimitArriveInSeveralPackets) {
+    network.setMaxPacketBytes(200);
+    std::vector<NetworkObjectId> ids;
+    for (int k = 0; k < 30; ++k) ids.push_back(hostSpawn().networkObjectId());
+    connect(c1);
+    for (NetworkObjectId id : ids) EXPECT_NE(c1.find(id), nullptr) << id;
+    EXPECT_FALSE(host.rec.has("Could not send"));
+}
+
 TEST_F(HostAndClients, RolesIdsAndConnectionCallbacks) {
     EXPECT_EQ(c1.session->localClientId(), kInvalidClientId);
     EXPECT_TRUE(host.session->isHost());
@@ -550,6 +561,13 @@ public:
         }
         (void)f;
     }
+    // False once the server has closed the connection.
+    bool alive() {
+        TransportEvent e;
+        while (t_->poll(e))
+            if (e.type == TransportEventType::Disconnect) gone_ = true;
+        return conn_ != kInvalidConnection && !gone_;
+    }
     void sendMessage(MessageType type, const Bytes& payload) {
         Bytes packet;
         appendMessage(packet, type, payload);
@@ -563,6 +581,7 @@ public:
 private:
     std::unique_ptr<LoopbackTransport> t_;
     ConnectionId conn_ = kInvalidConnection;
+    bool gone_ = false;
 };
 
 Bytes rpcPayload(NetworkObjectId id, std::uint64_t behaviour, RpcId rpc, const Bytes& args) {
@@ -620,15 +639,15 @@ TEST_F(HostAndClients, ServerRefusesForgedAndMalformedInput) {
          "unknown behaviour"},
         {"trailing argument bytes", MessageType::ServerRpc, rpcPayload(id, 0, fnv1a32("Bike.HornServerRpc"), {1}),
          "malformed arguments"},
-        {"truncated call header", MessageType::ServerRpc, Bytes{0x11}, "truncated call header"},
         {"values of an object it does not own", MessageType::Variables, leanDelta, "does not own it"},
-        {"a spawn sent to the server", MessageType::Spawn, Bytes{1, 2, 3}, "is not accepted"},
     };
     for (const auto& c : cases) {
+        network.advance(1.0);  // past the one-line-a-second hold on repeated lines
         host.rec.lines.clear();
         rogue.sendMessage(c.type, c.payload);
         step(3);
         EXPECT_TRUE(host.rec.has(c.expectLog)) << c.what;
+        EXPECT_TRUE(rogue.alive()) << c.what;
     }
     EXPECT_FALSE(host.rec.has("hit 50"));
     EXPECT_EQ(o.bike.netLean.value(), 0.0f);
@@ -656,6 +675,7 @@ TEST_F(HostAndClients, ServerRefusesForgedAndMalformedInput) {
         {"infinite", steerDelta(rogues.networkObjectId(), INFINITY), "malformed Variables"},
     };
     for (const auto& c : steers) {
+        network.advance(1.0);
         host.rec.lines.clear();
         rogue.sendMessage(MessageType::Variables, c.payload);
         step(3);
@@ -667,35 +687,103 @@ TEST_F(HostAndClients, ServerRefusesForgedAndMalformedInput) {
     EXPECT_TRUE(c1.rec.has("steer 0->5"));
     EXPECT_EQ(o.bike.netSteer.value(), 0.0f);
 
-    // A hand-crafted packet cut mid-frame, and one claiming a huge length.
-    host.rec.lines.clear();
-    Bytes cut;
-    appendMessage(cut, MessageType::ServerRpc, rpcPayload(id, 0, fnv1a32("Bike.HornServerRpc"), {}));
-    cut.pop_back();
-    rogue.sendRaw(cut);
-    Bytes huge = {static_cast<std::uint8_t>(MessageType::ServerRpc), 0x09, 0, 0, 0, 0, 0, 0, 0, 0x10};
-    rogue.sendRaw(huge);
-    step(3);
-    EXPECT_TRUE(host.rec.has("truncated"));
-    EXPECT_FALSE(host.rec.has("horn from 2"));
-
-    // Fuzz: random mutations of valid messages never crash and never change state silently.
+    // Fuzz: random mutations of valid messages never crash and never change state silently; a
+    // mutation the server cannot parse sends the rogue away, and a new one takes its place.
     std::uint64_t seed = 99;
     auto next = [&] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::uint32_t>(seed >> 33);
     };
     const Bytes seeds[] = {leanDelta, healthDelta, rpcPayload(id, 0, fnv1a32("Bike.HornServerRpc"), {})};
+    const MessageType clientTypes[] = {MessageType::Variables, MessageType::ServerRpc, MessageType::TimeRequest};
+    std::vector<std::unique_ptr<RawClient>> fuzzers;
+    int sentAway = 0;
     for (int i = 0; i < 300; ++i) {
+        if (fuzzers.empty() || !fuzzers.back()->alive()) {
+            sentAway += !fuzzers.empty();
+            fuzzers.push_back(std::make_unique<RawClient>(network));
+            fuzzers.back()->connect(*this, [this] { step(); });
+        }
         Bytes p = seeds[next() % 3];
         p[next() % p.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
         if (next() % 2) p.resize(next() % (p.size() + 1));
-        rogue.sendMessage(static_cast<MessageType>(1 + next() % kLastMessageType), p);
-        if (i % 20 == 0) step();
+        fuzzers.back()->sendMessage(clientTypes[next() % 3], p);
+        step();
     }
     step(3);
+    EXPECT_GT(sentAway, 0);
     EXPECT_EQ(o.bike.networkHealth.value(), 100);
     EXPECT_EQ(o.bike.netLean.value(), 0.0f);
+    EXPECT_FALSE(host.rec.has("horn from 2"));
+}
+
+// Traffic the server cannot parse sends the peer away on the first offence: its player object
+// goes, the rest of its packet is never read, and honest clients carry on.
+TEST_F(HostAndClients, ServerSendsAwayPeersWhoseTrafficDoesNotParse) {
+    connect(c1);
+    TestObject& shared = hostSpawn();
+    const NetworkObjectId sharedId = shared.networkObjectId();
+    const auto framed = [](MessageType type, const Bytes& payload) {
+        Bytes packet;
+        appendMessage(packet, type, payload);
+        return packet;
+    };
+    Bytes cut = framed(MessageType::ServerRpc, rpcPayload(sharedId, 0, fnv1a32("Bike.HornServerRpc"), {}));
+    cut.pop_back();
+    Bytes oversize = {static_cast<std::uint8_t>(MessageType::ServerRpc)};
+    {
+        ByteWriter w(oversize, SIZE_MAX);
+        w.packed(kMaxMessageBytes + 1);
+        w.bytes(Bytes(kMaxMessageBytes + 1, 0));
+    }
+    Bytes request;
+    ByteWriter(request).u32(0);
+    Bytes nanTime;
+    ByteWriter(nanTime).f64(std::nan(""));
+    const struct {
+        const char* what;
+        Bytes packet;
+        const char* expectLog;
+    } cases[] = {
+        {"frame cut short", cut, "truncated"},
+        {"huge length", Bytes{static_cast<std::uint8_t>(MessageType::ServerRpc), 0x09, 0, 0, 0, 0, 0, 0, 0, 0x10},
+         "truncated"},
+        {"unknown type", Bytes{0x7F, 0x01}, "unknown type 127"},
+        {"oversize message", oversize, "oversize"},
+        {"truncated call header", framed(MessageType::ServerRpc, Bytes{0x11}), "truncated call header"},
+        {"bad values header", framed(MessageType::Variables, {}), "bad Variables header"},
+        {"bad time request", framed(MessageType::TimeRequest, Bytes{1}), "bad TimeRequest"},
+        {"time request of NaN", framed(MessageType::TimeRequest, nanTime), "bad TimeRequest"},
+        {"time request with trailing bytes", framed(MessageType::TimeRequest, Bytes(9, 0)), "bad TimeRequest"},
+        {"a spawn sent to the server", framed(MessageType::Spawn, Bytes{1, 2, 3}), "is not accepted by the server"},
+        {"a second approval request", framed(MessageType::ConnectionRequest, request), "second ConnectionRequest"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        network.advance(1.0);
+        RawClient rogue(network);
+        rogue.connect(*this, [this] { step(); });
+        const ClientId rogueId = host.session->connectedClientIds().back();
+        const NetworkObjectId playerId = hostSpawn({.owner = rogueId, .playerObject = true}).networkObjectId();
+        step(3);
+        ASSERT_NE(c1.find(playerId), nullptr);
+        host.rec.lines.clear();
+        // The offence, then a call that must never run.
+        Bytes packet = c.packet;
+        const Bytes horn = framed(MessageType::ServerRpc, rpcPayload(sharedId, 0, fnv1a32("Bike.HornServerRpc"), {}));
+        if (c.packet != cut && c.packet[1] != 0x09) packet.insert(packet.end(), horn.begin(), horn.end());
+        rogue.sendRaw(packet);
+        step(6);
+        EXPECT_TRUE(host.rec.has(c.expectLog));
+        EXPECT_TRUE(host.rec.has("Sent away client " + std::to_string(rogueId)));
+        EXPECT_FALSE(host.rec.has("horn from"));
+        EXPECT_FALSE(rogue.alive());
+        EXPECT_EQ(host.session->connectedClientIds(), (std::vector<ClientId>{0, 1}));
+        EXPECT_EQ(host.session->spawnedObject(playerId), nullptr);  // its player object went everywhere
+        EXPECT_EQ(c1.find(playerId), nullptr);
+    }
+    EXPECT_NE(c1.find(sharedId), nullptr);
+    EXPECT_TRUE(c1.session->isConnectedClient());
 }
 
 TEST(RpcRegistration, CollidingIdsWithinAClassAreRefused) {

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <enet/enet.h>
+
 #include "net/EnetTransport.h"
 #include "net/LoopbackTransport.h"
 
@@ -162,6 +164,88 @@ TEST(Enet, TwoPeersOnLoopbackAddress) {
     EXPECT_EQ(received[10].size(), 70000u);
     client.disconnect(atClient);
     EXPECT_TRUE(pump(server, client, onEvent, [&] { return disconnected; }));
+}
+
+// A packet over the message layer's limit is refused by ENet at its first fragment, before any of
+// it is buffered; the server then sends that peer away at once and keeps serving others, and
+// remoteAddress names the peer.
+TEST(Enet, PacketsOverTheLimitAreRefusedAndDropFreesTheSlot) {
+    net::EnetTransport server({.maxConnections = 2, .serviceTimeoutMs = 1});
+    net::EnetTransport client({.serviceTimeoutMs = 1});
+    std::string error;
+    ASSERT_TRUE(server.listen({.address = "127.0.0.1", .port = 0}, error)) << error;
+    // The attacker is plain ENet with its own 32 MB limit.
+    ENetHost* attacker = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(attacker, nullptr);
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = server.boundPort();
+    ENetPeer* peer = enet_host_connect(attacker, &to, 2, 0);
+    ASSERT_NE(peer, nullptr);
+
+    std::vector<net::ConnectionId> atServer;
+    std::vector<std::size_t> sizes;
+    net::ConnectionId atClient = net::kInvalidConnection;
+    bool attackerConnected = false, attackerGone = false;
+    auto serviceAttacker = [&] {
+        ENetEvent ev;
+        while (enet_host_service(attacker, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) attackerConnected = true;
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) attackerGone = true;
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        }
+    };
+    auto onEvent = [&](int who, TransportEvent& e) {
+        if (e.type == TransportEventType::Connect && who == 0) atServer.push_back(e.connection);
+        if (e.type == TransportEventType::Connect && who == 1) atClient = e.connection;
+        if (e.type == TransportEventType::Data && who == 0) sizes.push_back(e.data.size());
+    };
+    ASSERT_TRUE(pump(server, client, onEvent, [&] {
+        serviceAttacker();
+        return attackerConnected && atServer.size() == 1;
+    }));
+    const net::ConnectionId attackerAtServer = atServer[0];
+    EXPECT_EQ(server.remoteAddress(attackerAtServer), "127.0.0.1");
+
+    ENetPacket* big = enet_packet_create(nullptr, 2 * net::kMaxPacketBytes, ENET_PACKET_FLAG_RELIABLE);
+    ASSERT_EQ(enet_peer_send(peer, 0, big), 0);
+    enet_host_flush(attacker);
+    // The honest client connects and sends the largest packet the layer takes.
+    ASSERT_TRUE(client.connect({.address = "127.0.0.1", .port = server.boundPort()}, error)) << error;
+    ASSERT_TRUE(pump(server, client, onEvent, [&] {
+        serviceAttacker();
+        return atClient != net::kInvalidConnection && atServer.size() == 2;
+    }));
+    EXPECT_FALSE(client.send(atClient, 0, net::Bytes(net::kMaxPacketBytes + 1, 1), Delivery::Reliable));
+    ASSERT_TRUE(client.send(atClient, 0, net::Bytes(net::kMaxPacketBytes, 1), Delivery::Reliable));
+    client.flush();
+    // Long enough for the big packet to arrive, were it let through.
+    int polls = 0;
+    pump(server, client, onEvent, [&] {
+        serviceAttacker();
+        return sizes.size() > 1 || (!sizes.empty() && ++polls > 150);
+    });
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{net::kMaxPacketBytes})) << "the big packet never arrives";
+
+    // Dropping the attacker frees its slot at once, without a Disconnect event on the server.
+    server.drop(attackerAtServer);
+    EXPECT_EQ(server.remoteAddress(attackerAtServer), "");
+    ENetHost* second = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(enet_host_connect(second, &to, 2, 0), nullptr);
+    bool secondConnected = false, serverSawDisconnect = false;
+    ASSERT_TRUE(pump(server, client, [&](int who, TransportEvent& e) {
+        onEvent(who, e);
+        if (e.type == TransportEventType::Disconnect && who == 0) serverSawDisconnect = true;
+    }, [&] {
+        ENetEvent ev;
+        while (enet_host_service(second, &ev, 0) > 0)
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) secondConnected = true;
+        serviceAttacker();
+        return secondConnected && atServer.size() == 3;
+    }));
+    EXPECT_FALSE(serverSawDisconnect);
+    enet_host_destroy(second);
+    enet_host_destroy(attacker);
 }
 
 TEST(Enet, TwoProcesses) {

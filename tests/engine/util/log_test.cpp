@@ -1,4 +1,5 @@
 #include "engine/util/Log.h"
+#include "engine/util/LogThrottle.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -94,6 +95,61 @@ TEST(Log, BoundedCaptureDropsTheOldestLines) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "line 2");
     EXPECT_EQ(lines[2].text, "line 4");
+}
+
+TEST(Log, TheCaptureIsBoundedUnlessAskedOtherwise) {
+    Log ring({.console = false});
+    const std::size_t total = engine::kDefaultCaptureLimit + 10;
+    for (std::size_t k = 0; k < total; ++k) ring.info("line {0}", k);
+    auto lines = ring.lines();
+    ASSERT_EQ(lines.size(), engine::kDefaultCaptureLimit);
+    EXPECT_EQ(lines.front().text, "line 10");
+    EXPECT_EQ(lines.back().text, engine::format("line {0}", total - 1));
+    EXPECT_EQ(ring.count(LogLevel::Info), engine::kDefaultCaptureLimit);
+
+    Log all({.console = false, .captureLimit = 0});
+    for (std::size_t k = 0; k < total; ++k) all.info("line {0}", k);
+    EXPECT_EQ(all.lines().size(), total);
+
+    // A long line keeps its first bytes, never half a character.
+    std::string longLine = "x" + std::string(engine::kMaxCapturedLineBytes, 'a');
+    longLine.replace(engine::kMaxCapturedLineBytes - 1, 2, "é");  // straddles the cut
+    ring.info(longLine);
+    const std::string kept = ring.lines().back().text;
+    EXPECT_EQ(kept.size(), engine::kMaxCapturedLineBytes - 1);
+    EXPECT_EQ(kept, longLine.substr(0, engine::kMaxCapturedLineBytes - 1));
+}
+
+TEST(LogThrottle, OneLinePerKeyAndIntervalWithACountOfTheRest) {
+    engine::LogThrottle t(1.0, 3);
+    std::uint64_t held = 99;
+    EXPECT_TRUE(t.admit("peer1|drop", 0.0, held));
+    EXPECT_EQ(held, 0u);
+    for (int k = 0; k < 5; ++k) EXPECT_FALSE(t.admit("peer1|drop", 0.1 * k, held));
+    EXPECT_TRUE(t.admit("peer2|drop", 0.5, held)) << "another peer is not held back";
+    EXPECT_TRUE(t.admit("peer1|other", 0.5, held)) << "another kind is not held back";
+    EXPECT_FALSE(t.admit("peer1|drop", 0.99, held));
+    EXPECT_TRUE(t.admit("peer1|drop", 1.0, held));
+    EXPECT_EQ(held, 6u);
+    EXPECT_FALSE(t.admit("peer1|drop", 1.5, held));
+    EXPECT_EQ(t.forget("peer1|"), 1u);
+    EXPECT_EQ(t.keys(), 1u);
+    EXPECT_TRUE(t.admit("peer1|drop", 1.6, held)) << "a forgotten key starts afresh";
+
+    // Past the key cap, keys that hold nothing back are pruned; then new keys share one.
+    EXPECT_TRUE(t.admit("peer3|drop", 1.6, held));
+    EXPECT_FALSE(t.admit("peer3|drop", 1.7, held));
+    EXPECT_TRUE(t.admit("peer4|drop", 1.7, held));  // peer2's quiet key made room
+    EXPECT_TRUE(t.admit("peer5|drop", 1.8, held));  // full: the shared overflow key
+    EXPECT_FALSE(t.admit("peer6|drop", 1.9, held)) << "new keys share the overflow key";
+    EXPECT_EQ(t.keys(), 4u);
+    EXPECT_TRUE(t.admit("peer7|drop", 3.0, held)) << "stale keys make room";
+    EXPECT_LE(t.keys(), 4u);
+
+    EXPECT_EQ(engine::LogThrottle::withSuppressed("x", 0), "x");
+    EXPECT_EQ(engine::LogThrottle::withSuppressed("x", 1), "x (1 similar line suppressed)");
+    EXPECT_EQ(engine::LogThrottle::withSuppressed("x", 7), "x (7 similar lines suppressed)");
+    EXPECT_EQ(engine::LogThrottle::kindOf("client 12 object 3a"), "client  object a");
 }
 
 TEST(Log, ConcurrentAppendsKeepWholeLines) {
