@@ -60,6 +60,7 @@ public:
     void flush() override;
     void shutdown() override;
     std::size_t channelCount() const override { return desc_.channels; }
+    std::size_t maxPacketBytes() const override { return relay::kMaxPayloadBytes; }
     // The local port of the socket to the relay.
     std::uint16_t boundPort() const override;
 

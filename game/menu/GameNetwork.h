@@ -34,6 +34,7 @@ public:
     void flush() override;
     void shutdown() override;
     std::size_t channelCount() const override { return active().channelCount(); }
+    std::size_t maxPacketBytes() const override { return active().maxPacketBytes(); }
 
 private:
     net::Transport& active() { return relayData_ ? static_cast<net::Transport&>(relay_) : enet_; }
