@@ -1,5 +1,6 @@
 #include "engine/core/Scene.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/core/World.h"
@@ -46,11 +47,19 @@ public:
                 warn("unknown template " + name);
                 return nullptr;
             }
+            // A template inside itself would grow without end (twice per level: exponentially).
+            if (std::find(expanding_.begin(), expanding_.end(), name) != expanding_.end()) {
+                warn("template " + name + " includes itself");
+                return nullptr;
+            }
             Json merged = *tpl;
             for (const char* key : {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                     "survivesSceneLoad", "hideInHierarchy"})
                 if (data.contains(key)) merged[key] = data[key];
-            return build(merged, parent, true, depth + 1);
+            expanding_.push_back(name);
+            GameObject* root = build(merged, parent, true, depth + 1);
+            expanding_.pop_back();
+            return root;
         }
         GameObject& go = world_.createObject(option(data, "name", std::string("GameObject")), parent);
         GameObject* savedBase = base_;
@@ -178,6 +187,7 @@ private:
     std::string source_;
     GameObject* base_ = nullptr;
     std::vector<Fixup> fixups_;
+    std::vector<std::string> expanding_;  // templates being built, outermost first
 };
 
 class TreeSaver : public SaveContext {

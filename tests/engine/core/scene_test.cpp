@@ -183,6 +183,29 @@ TEST_F(SceneTest, ValuesOutOfKindOrRangeKeepDefaults) {
     EXPECT_EQ(world->scenes().instantiateJson(Json::array({1, 2}), {}), nullptr);
 }
 
+// Templates that include themselves, directly or through another, with two copies per level.
+TEST_F(SceneTest, TemplateInsideItselfIsCutWithAWarning) {
+    world->scenes().registerTemplate("wheel", Json::parse(R"({"name": "Wheel", "children": [
+        {"template": "wheel"}, {"template": "spoke"}]})"));
+    world->scenes().registerTemplate("spoke", Json::parse(R"({"name": "Spoke", "children": [
+        {"template": "wheel"}, {"template": "wheel"}]})"));
+    std::function<int(engine::Transform&)> count = [&](engine::Transform& t) {
+        int n = 1;
+        for (int i = 0; i < t.childCount(); ++i) n += count(*t.child(i));
+        return n;
+    };
+    for (const char* name : {"wheel", "spoke"}) {
+        SCOPED_TRACE(name);
+        auto* root = world->instantiate(name, {});
+        ASSERT_NE(root, nullptr);
+        EXPECT_LE(count(root->transform()), 8);
+        EXPECT_TRUE(world->log().contains("template wheel includes itself"));
+    }
+    ASSERT_TRUE(world->scenes().loadSceneFromJson(Json::parse(R"({"objects": [{"template": "spoke"}]})"), "s"));
+    ASSERT_EQ(world->rootObjects().size(), 1u);
+    EXPECT_LE(count(world->rootObjects()[0]->transform()), 8);
+}
+
 TEST_F(SceneTest, TemplatesInstantiateWithLocalReferencesAndClonesRemapThem) {
     world->scenes().registerTemplate("pair", Json::parse(R"({"name": "Pair", "children": [
         {"name": "Left", "components": [{"type": "Target"}]},
