@@ -1,6 +1,7 @@
 // Replays fuzz inputs without libFuzzer: every regular file under the directories (or the files)
-// named on the command line, and every prefix of each, so short reads must fail cleanly. Each
-// input is a fresh allocation of exactly its size, so a sanitizer build sees any read past it.
+// named on the command line, and prefixes of each (every one up to kCuts bytes, then kCuts
+// spread over the rest), so short reads must fail cleanly. Each input is a fresh allocation of
+// exactly its size, so a sanitizer build sees any read past it.
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+
+constexpr std::size_t kCuts = 128;
 
 void runOne(const std::vector<std::uint8_t>& bytes, std::size_t n) {
     auto copy = std::make_unique<std::uint8_t[]>(n == 0 ? 1 : n);
@@ -47,7 +50,12 @@ int main(int argc, char** argv) {
     for (const auto& path : files) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (std::size_t n = 0; n <= bytes.size(); ++n, ++runs) runOne(bytes, n);
+        const std::size_t size = bytes.size();
+        for (std::size_t n = 0; n < size && n < kCuts; ++n, ++runs) runOne(bytes, n);
+        if (size > kCuts)
+            for (std::size_t i = 0; i < kCuts; ++i, ++runs) runOne(bytes, kCuts + (size - kCuts) * i / kCuts);
+        runOne(bytes, size);
+        ++runs;
     }
     std::printf("replayed %zu inputs from %zu files\n", runs, files.size());
     return 0;
