@@ -10,6 +10,10 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   libsqlite3-dev
 )
+# The fuzz build (scripts/fuzz.sh) also needs clang and libFuzzer.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -53,6 +53,10 @@ bool loadPersistentListeners(std::vector<PersistentListener>& out, const Json& j
             ctx.warn("an event listener needs a \"method\"");
             continue;
         }
+        if (e.contains("component") && !e["component"].is_string()) {
+            ctx.warn("an event listener's \"component\" must be a type name");
+            continue;
+        }
         PersistentListener& l = out[i];
         l.method = e["method"].get<std::string>();
         l.component = e.value("component", std::string());

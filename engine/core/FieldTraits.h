@@ -4,8 +4,11 @@
 // from Value. Included by Registry.h; specialise FieldTraits<T> for a new kind.
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -52,12 +55,39 @@ struct FieldTraits<bool> {
     }
 };
 
+namespace detail {
+// The integer a number truncates to, or none when T cannot hold it (NaN included).
+template <class T>
+std::optional<T> truncatedTo(double d) {
+    if (!(d > static_cast<double>(std::numeric_limits<T>::min()) - 1.0 &&
+          d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
+        return std::nullopt;
+    return static_cast<T>(d);
+}
+}  // namespace detail
+
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr FieldKind kind = std::is_integral_v<T> ? FieldKind::Int : FieldKind::Float;
+    // An integer field refuses a number it cannot hold.
     static bool load(T& out, const Json& j, LoadContext&) {
-        if (!j.is_number() && !j.is_boolean()) return false;
-        out = j.is_boolean() ? T(j.get<bool>()) : j.get<T>();
+        if (j.is_boolean()) {
+            out = T(j.get<bool>());
+            return true;
+        }
+        if (!j.is_number()) return false;
+        if constexpr (std::is_integral_v<T>) {
+            if (j.is_number_float()) {
+                auto n = detail::truncatedTo<T>(j.get<double>());
+                if (n) out = *n;
+                return n.has_value();
+            }
+            const bool fits = j.is_number_unsigned()
+                                  ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                                  : std::in_range<T>(j.get<std::int64_t>());
+            if (!fits) return false;
+        }
+        out = j.get<T>();
         return true;
     }
     static Json save(const T& v, SaveContext&) { return v; }
@@ -76,6 +106,9 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
                 out = static_cast<T>(*i);
                 return true;
             }
+            auto t = detail::truncatedTo<T>(*n);
+            if (t) out = *t;
+            return t.has_value();
         }
         out = static_cast<T>(*n);
         return true;

@@ -1,5 +1,6 @@
 #include "engine/core/Scene.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/core/World.h"
@@ -46,13 +47,21 @@ public:
                 warn("unknown template " + name);
                 return nullptr;
             }
+            // A template inside itself would grow without end (twice per level: exponentially).
+            if (std::find(expanding_.begin(), expanding_.end(), name) != expanding_.end()) {
+                warn("template " + name + " includes itself");
+                return nullptr;
+            }
             Json merged = *tpl;
             for (const char* key : {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                     "survivesSceneLoad", "hideInHierarchy"})
                 if (data.contains(key)) merged[key] = data[key];
-            return build(merged, parent, true, depth + 1);
+            expanding_.push_back(name);
+            GameObject* root = build(merged, parent, true, depth + 1);
+            expanding_.pop_back();
+            return root;
         }
-        GameObject& go = world_.createObject(data.value("name", std::string("GameObject")), parent);
+        GameObject& go = world_.createObject(option(data, "name", std::string("GameObject")), parent);
         GameObject* savedBase = base_;
         if (asTemplateRoot) base_ = &go;
         if (data.contains("tag") && data["tag"].is_string()) go.setTag(data["tag"].get<std::string>());
@@ -65,9 +74,9 @@ public:
                 else go.setLayer(layer);
             }
         }
-        if (data.value("hideInHierarchy", false)) go.setHideFlags(go.hideFlags() | HideInHierarchy);
-        if (!data.value("active", true)) go.setActive(false);
-        if (data.value("survivesSceneLoad", false) && !parent) world_.dontDestroyOnLoad(go);
+        if (option(data, "hideInHierarchy", false)) go.setHideFlags(go.hideFlags() | HideInHierarchy);
+        if (!option(data, "active", true)) go.setActive(false);
+        if (option(data, "survivesSceneLoad", false) && !parent) world_.dontDestroyOnLoad(go);
         Transform& t = go.transform();
         if (data.contains("position")) {
             glm::vec3 p{0.0f};
@@ -89,6 +98,20 @@ public:
         }
         base_ = savedBase;
         return &go;
+    }
+
+    // The value of `key` when it is of T's kind, else `fallback` (with a warning if it is there).
+    template <typename T>
+    T option(const Json& data, const char* key, T fallback) {
+        auto it = data.find(key);
+        if (it == data.end()) return fallback;
+        if constexpr (std::is_same_v<T, bool>) {
+            if (it->is_boolean()) return it->get<bool>();
+        } else {
+            if (it->is_string()) return it->get<std::string>();
+        }
+        warn(std::string("\"") + key + "\" has a value of the wrong kind");
+        return fallback;
     }
 
     void buildComponent(GameObject& go, const Json& data) {
@@ -164,6 +187,7 @@ private:
     std::string source_;
     GameObject* base_ = nullptr;
     std::vector<Fixup> fixups_;
+    std::vector<std::string> expanding_;  // templates being built, outermost first
 };
 
 class TreeSaver : public SaveContext {
@@ -401,7 +425,8 @@ GameObject* SceneManager::instantiateTemplate(std::string_view name, const Insta
 }
 
 GameObject* SceneManager::instantiateJson(const Json& data, const InstantiateDesc& desc) {
-    Builder builder(world_, *this, "template " + data.value("name", std::string("?")));
+    const bool named = data.is_object() && data.contains("name") && data["name"].is_string();
+    Builder builder(world_, *this, "template " + (named ? data["name"].get<std::string>() : std::string("?")));
     world_.beginConstruction();
     GameObject* root = builder.build(data, desc.parent, true);
     std::vector<GameObject*> roots;

@@ -157,6 +157,55 @@ TEST_F(SceneTest, UnknownTypesAndFieldsWarnAndLoadTheRest) {
     EXPECT_TRUE(world->log().contains("Holder.speed: value of the wrong kind"));
 }
 
+// Values of the wrong JSON kind in object keys, numbers an int cannot hold: warned about and
+// left at their defaults, the rest loads.
+TEST_F(SceneTest, ValuesOutOfKindOrRangeKeepDefaults) {
+    struct Case {
+        const char* count;
+        int expected;
+    };
+    for (const Case& c : {Case{"1e40", 0}, Case{"-1e40", 0}, Case{"4294967296", 0}, Case{"-2147483649", 0},
+                          Case{"2.9", 2}, Case{"-2147483648", -2147483647 - 1}, Case{"true", 1}}) {
+        SCOPED_TRACE(c.count);
+        Json data = Json::parse(std::string(R"({"objects": [{"name": 5, "active": "no", "components": [
+            {"type": "Holder", "fields": {"count": )") + c.count + R"(, "label": "ok",
+             "onPress": [{"target": "", "component": 3, "method": "Hit"}]}}]}]})");
+        ASSERT_TRUE(world->scenes().loadSceneFromJson(data, "bad"));
+        auto* h = world->findFirstObjectOfType<Holder>();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->count, c.expected);
+        EXPECT_EQ(h->label, "ok");
+        EXPECT_EQ(h->gameObject().name(), "GameObject");
+        EXPECT_TRUE(h->gameObject().activeSelf());
+        EXPECT_TRUE(world->log().contains("\"name\" has a value of the wrong kind"));
+        EXPECT_TRUE(world->log().contains("\"component\" must be a type name"));
+    }
+    EXPECT_EQ(world->scenes().instantiateJson(Json::array({1, 2}), {}), nullptr);
+}
+
+// Templates that include themselves, directly or through another, with two copies per level.
+TEST_F(SceneTest, TemplateInsideItselfIsCutWithAWarning) {
+    world->scenes().registerTemplate("wheel", Json::parse(R"({"name": "Wheel", "children": [
+        {"template": "wheel"}, {"template": "spoke"}]})"));
+    world->scenes().registerTemplate("spoke", Json::parse(R"({"name": "Spoke", "children": [
+        {"template": "wheel"}, {"template": "wheel"}]})"));
+    std::function<int(engine::Transform&)> count = [&](engine::Transform& t) {
+        int n = 1;
+        for (int i = 0; i < t.childCount(); ++i) n += count(*t.child(i));
+        return n;
+    };
+    for (const char* name : {"wheel", "spoke"}) {
+        SCOPED_TRACE(name);
+        auto* root = world->instantiate(name, {});
+        ASSERT_NE(root, nullptr);
+        EXPECT_LE(count(root->transform()), 8);
+        EXPECT_TRUE(world->log().contains("template wheel includes itself"));
+    }
+    ASSERT_TRUE(world->scenes().loadSceneFromJson(Json::parse(R"({"objects": [{"template": "spoke"}]})"), "s"));
+    ASSERT_EQ(world->rootObjects().size(), 1u);
+    EXPECT_LE(count(world->rootObjects()[0]->transform()), 8);
+}
+
 TEST_F(SceneTest, TemplatesInstantiateWithLocalReferencesAndClonesRemapThem) {
     world->scenes().registerTemplate("pair", Json::parse(R"({"name": "Pair", "children": [
         {"name": "Left", "components": [{"type": "Target"}]},

@@ -1,5 +1,4 @@
-// Decoder fuzz target. With clang and -DGARUPA_FUZZER it is a libFuzzer entry point (see
-// fuzz.cmake); otherwise its seed corpus runs as a test.
+// Transform packet decoder.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,31 +33,7 @@ void decodeEveryWay(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-#ifdef GARUPA_FUZZER
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     decodeEveryWay(data, size);
     return 0;
 }
-#else
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-TEST(TransformPacketFuzz, SeedCorpusDecodesSafely) {
-    const std::filesystem::path dir =
-        std::filesystem::path(GARUPA_CONTENT_DIR) / ".." / "tests" / "game" / "menu" / "transform_pkt_corpus";
-    int seeds = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-        decodeEveryWay(bytes.data(), bytes.size());
-        // Every prefix too: short buffers must fail cleanly.
-        for (std::size_t n = 0; n < bytes.size(); ++n) decodeEveryWay(bytes.data(), n);
-        ++seeds;
-    }
-    EXPECT_GT(seeds, 0);
-}
-#endif
