@@ -193,12 +193,19 @@ void World::insertOrdered(Component& c) {
     auto it = std::upper_bound(ordered_.begin(), ordered_.end(), &c, [](const Component* a, const Component* b) {
         return a->priority_ != b->priority_ ? a->priority_ < b->priority_ : a->creationOrder_ < b->creationOrder_;
     });
+    const std::ptrdiff_t at = it - ordered_.begin();
     ordered_.insert(it, &c);
+    for (std::ptrdiff_t& cursor : phaseCursors_)
+        if (at <= cursor) ++cursor;
 }
 
 void World::removeOrdered(Component& c) {
     auto it = std::find(ordered_.begin(), ordered_.end(), &c);
-    if (it != ordered_.end()) ordered_.erase(it);
+    if (it == ordered_.end()) return;
+    const std::ptrdiff_t at = it - ordered_.begin();
+    ordered_.erase(it);
+    for (std::ptrdiff_t& cursor : phaseCursors_)
+        if (at <= cursor) --cursor;
 }
 
 // ---- hierarchy -------------------------------------------------------------------------
@@ -212,6 +219,7 @@ void World::reparent(GameObject& object, Transform* newParent) {
     auto& old = siblingsOf(object);
     old.erase(std::remove(old.begin(), old.end(), &object.transform_), old.end());
     object.transform_.parent_ = newParent;
+    object.transform_.markWorldDirty();
     if (newParent) newParent->children_.push_back(&object.transform_);
     else roots_.push_back(&object.transform_);
     bool parentActive = !newParent || newParent->gameObject().activeInHierarchy_;
@@ -224,6 +232,18 @@ void World::reparent(GameObject& object, Transform* newParent) {
             disableSubtree(object);
         }
     }
+}
+
+const std::vector<Ref<GameObject>>& World::takeTransformChanges() {
+    takenChanges_.clear();
+    takenChanges_.swap(transformChanges_);
+    // Refreshed so that a later write anywhere above lists them again.
+    for (const Ref<GameObject>& r : takenChanges_)
+        if (GameObject* g = r.get()) {
+            g->transform_.queued_ = false;
+            if (g->transform_.worldDirty_) g->transform_.refreshWorld();
+        }
+    return takenChanges_;
 }
 
 int World::siblingIndexOf(const GameObject& object) const {
@@ -498,14 +518,16 @@ void World::dontDestroyOnLoad(GameObject& object) {
 
 void World::runPhase(void (Component::*fn)()) {
     flushStarts();
-    std::vector<Ref<Component>> snapshot;
-    snapshot.reserve(ordered_.size());
-    for (Component* c : ordered_) snapshot.push_back(c->ref());
-    for (auto& r : snapshot) {
-        Component* c = r.get();
-        if (!c || !c->started_ || !componentLive(*c)) continue;
+    // Walks the ordered list in place; inserts and removals during the calls move the cursor
+    // (components added meanwhile have not started, so they wait for the next phase).
+    phaseCursors_.push_back(0);
+    const size_t slot = phaseCursors_.size() - 1;
+    for (; phaseCursors_[slot] < static_cast<std::ptrdiff_t>(ordered_.size()); ++phaseCursors_[slot]) {
+        Component* c = ordered_[static_cast<size_t>(phaseCursors_[slot])];
+        if (!c->started_ || !componentLive(*c)) continue;
         guarded(*c, "frame callback", [&] { (c->*fn)(); });
     }
+    phaseCursors_.pop_back();
 }
 
 void World::flushStarts() {
