@@ -94,6 +94,9 @@ PhysicsWorld::PhysicsWorld(PhysicsWorldDesc desc)
     : desc_(desc), gravity_(desc.gravity), impl_(std::make_unique<Impl>(*this)) {
     if (!finite(gravity_, "gravity")) gravity_ = {0.0f, -9.81f, 0.0f};
     impl_->world.setGravity(toBt(gravity_));
+    // Bounds are refreshed for moving objects only; whatever moves a static or sleeping object
+    // refreshes its bounds itself.
+    impl_->world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -765,6 +768,7 @@ void PhysicsWorld::Impl::addToBullet(uint32_t index) {
         c.object->setActivationState(DISABLE_DEACTIVATION);
     } else {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        c.object->setActivationState(ISLAND_SLEEPING);  // as Bullet's own static bodies
     }
     c.object->setCollisionFlags(flags);
     world.addCollisionObject(c.object.get(), 1, -1);
