@@ -126,6 +126,7 @@ void PhysicsSystem::placeOnBody(Collider& c) {
 }
 
 void PhysicsSystem::attachToNearestBody(Collider& c, const Rigidbody* excluding) {
+    ++colliderVersion_;
     Rigidbody* body = nullptr;
     for (engine::Transform* t = &c.transform(); t && !body; t = t->parent())
         for (Rigidbody* rb : t->gameObject().getComponents<Rigidbody>())
@@ -175,11 +176,18 @@ ColliderHandle PhysicsSystem::addCollider(Collider& c) {
 }
 
 void PhysicsSystem::removeCollider(Collider& c) {
+    ++colliderVersion_;
     if (physics_.valid(c.collider_)) physics_.destroyCollider(c.collider_);
     c.collider_ = {};
     if (c.watching_) c.transform().unwatch();
     c.watching_ = false;
     std::erase_if(colliders_, [&](const engine::Ref<Collider>& r) { return !r || r.get() == &c; });
+}
+
+void PhysicsSystem::collidersUnder(engine::GameObject& root, std::vector<ColliderHandle>& out) const {
+    out.clear();
+    for (Collider* c : root.getComponentsInChildren<Collider>(true))
+        if (physics_.valid(c->collider_)) out.push_back(c->collider_);
 }
 
 void PhysicsSystem::addWheel(WheelCollider& w) {

@@ -46,6 +46,10 @@ public:
     // Pushes transform writes to the physics; the queries call it first. Costs what moved since
     // the last call, not what exists.
     void syncTransforms();
+    // Grows whenever a collider is made, destroyed or moved to another body.
+    uint64_t colliderVersion() const { return colliderVersion_; }
+    // The physics colliders of the object and its descendants, inactive ones included.
+    void collidersUnder(engine::GameObject& root, std::vector<ColliderHandle>& out) const;
     // The object's colliders are placed again at the next sync.
     void queueSync(engine::GameObject& object);
     void onSimulate(engine::World&, float dt) override;
@@ -89,6 +93,7 @@ private:
     std::vector<Pending> pending_;
     std::vector<engine::Ref<engine::GameObject>> carried_;  // to sync next time
     std::vector<engine::Ref<engine::GameObject>> syncing_;
+    uint64_t colliderVersion_ = 1;
     bool delivering_ = false;
     bool simulating_ = false;
 };

@@ -123,6 +123,7 @@ GameObject& World::createObject(std::string name, Transform* parent) {
     go.scene_ = scenes_ ? scenes_->activeHandle() : -1;
     byInstanceId_[go.instanceId_] = &go;
     if (parent) {
+        ++hierarchyVersion_;
         go.transform_.parent_ = parent;
         parent->children_.push_back(&go.transform_);
         go.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
@@ -220,6 +221,7 @@ void World::reparent(GameObject& object, Transform* newParent) {
     old.erase(std::remove(old.begin(), old.end(), &object.transform_), old.end());
     object.transform_.parent_ = newParent;
     object.transform_.markWorldDirty();
+    ++hierarchyVersion_;
     if (newParent) newParent->children_.push_back(&object.transform_);
     else roots_.push_back(&object.transform_);
     bool parentActive = !newParent || newParent->gameObject().activeInHierarchy_;
@@ -467,6 +469,7 @@ void World::releaseObject(GameObject& root) {
     }
     GameObject* live = rootRef.get();
     if (!live) return;
+    ++hierarchyVersion_;
     auto& sib = siblingsOf(*live);
     sib.erase(std::remove(sib.begin(), sib.end(), &live->transform_), sib.end());
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {

@@ -179,6 +179,9 @@ public:
     // consumer (the physics); the returned buffer is reused by the next call.
     const std::vector<Ref<GameObject>>& takeTransformChanges();
 
+    // Grows whenever an object is created under a parent, re-parented or destroyed.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+
     // Internal hooks used by GameObject, Component, Transform and the scene loader.
     uint64_t nextTransformVersion() { return ++transformClock_; }
     void queueTransformChange(GameObject& object) { transformChanges_.push_back(object.ref()); }
@@ -328,6 +331,7 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 
     uint64_t transformClock_ = 1;
+    uint64_t hierarchyVersion_ = 1;
     uint64_t sequence_ = 0;
     uint64_t creationCounter_ = 0;
     uint64_t nextRoutineId_ = 1;
