@@ -1,6 +1,7 @@
-// One host frame (one physics step) of the bike test ground with N owned bikes riding circles
-// and N humanoids (the Humanoid template: rig, animator, ragdoll) walking circles on a character
-// controller, no window. Goal: 64 + 64 under 4 ms per frame on one core, cost linear in N
+// One host frame (one physics step) of the bike test ground with N owned bikes riding back and
+// forth around their spawn points, steering, and N humanoids (the Humanoid template: rig,
+// animator, ragdoll) walking circles on a character controller, no window. Fails when one
+// leaves the ground. Goal: 64 + 64 under 4 ms per frame on one core, cost linear in N
 // (us_per_pair stays flat).
 #include <benchmark/benchmark.h>
 
@@ -88,14 +89,41 @@ struct Host {
     }
 
     void step(long frame) {
-        // Circles: throttle then rear brake, steering right throughout, so speeds stay bounded.
-        const bool throttle = (frame / 100) % 2 == 0;
-        for (auto* b : bikes)
-            b->bikeInput = {.Accelerate = throttle ? 1.0f : 0.0f,
-                            .SteeringRight = 1.0f,
-                            .RearBrake = throttle ? 0.0f : 1.0f};
+        (void)frame;
+        // Back and forth around where each bike started, steering right: forward until 6 m
+        // ahead, then reverse until 6 m behind, so the load is the same however long the run.
+        if (starts.size() != bikes.size()) {
+            starts.clear();
+            for (auto* b : bikes) starts.push_back(b->transform().position());
+            forward.assign(bikes.size(), true);
+        }
+        for (size_t i = 0; i < bikes.size(); ++i) {
+            const float ahead = bikes[i]->transform().position().z - starts[i].z;
+            if (ahead > 6.0f) forward[i] = false;
+            if (ahead < -6.0f) forward[i] = true;
+            bikes[i]->bikeInput = {.Accelerate = forward[i] ? 0.6f : 0.0f,
+                                   .Reverse = forward[i] ? 0.0f : 1.0f,
+                                   .SteeringRight = 1.0f};
+        }
         world->step(kStep);
     }
+
+    // False when a bike or a person left the ground or got too fast: the run would time a
+    // different scene.
+    bool onTheGround() const {
+        for (auto* b : bikes) {
+            const glm::vec3 p = b->transform().position();
+            if (p.y < -0.5f || p.y > 4.0f || std::abs(p.z) > 150.0f) return false;
+        }
+        for (auto* g : people) {
+            const glm::vec3 p = g->transform().position();
+            if (p.y < -0.5f || p.y > 2.0f) return false;
+        }
+        return true;
+    }
+
+    std::vector<glm::vec3> starts;
+    std::vector<bool> forward;
 };
 
 void HostFrame(benchmark::State& state) {
@@ -103,7 +131,15 @@ void HostFrame(benchmark::State& state) {
     Host host(count);
     long frame = 0;
     const auto begin = std::chrono::steady_clock::now();
-    for (auto _ : state) host.step(frame++);
+    bool grounded = true;
+    for (auto _ : state) {
+        host.step(frame++);
+        if (frame % 16 == 0) grounded = grounded && host.onTheGround();
+    }
+    if (!grounded || !host.onTheGround()) {
+        state.SkipWithError("a bike or a person left the ground: the scene is not the one described");
+        return;
+    }
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
     state.counters["bikes"] = static_cast<double>(host.bikes.size());
