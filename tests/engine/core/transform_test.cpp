@@ -129,6 +129,26 @@ TEST(TransformTree, RotateAroundMovesAndTurns) {
     a.transform().rotateAround({0, 0, 0}, {0, 1, 0}, 90.0f);
     EXPECT_TRUE(near(a.transform().position(), {0, 0, -1}));
     EXPECT_TRUE(near(a.transform().forward(), {1, 0, 0}));
+
+    // Around a point away from the origin, then self-space turns and look-at off the origin.
+    auto& b = w.createObject("B");
+    b.transform().setPosition({10, 0, 1});
+    b.transform().rotateAround({10, 0, 0}, {0, 1, 0}, 90.0f);
+    EXPECT_TRUE(near(b.transform().position(), {11, 0, 0}));
+    b.transform().setRotation({1, 0, 0, 0});
+    b.transform().rotate({0, 1, 0}, 90.0f, engine::Space::Self);
+    EXPECT_TRUE(near(b.transform().forward(), {1, 0, 0}));
+    b.transform().setPosition({3, 0, 0});
+    b.transform().lookAt({3, 0, 5});
+    EXPECT_TRUE(near(b.transform().forward(), {0, 0, 1}));
+
+    // Vectors through a scaled parent: scale applies both ways, translation never.
+    auto& parent = w.createObject("P");
+    parent.transform().setPosition({5, 5, 5});
+    parent.transform().setLocalScale({2, 2, 2});
+    auto& child = w.createObject("C", &parent.transform());
+    EXPECT_TRUE(near(child.transform().transformVector({1, 0, 0}), {2, 0, 0}));
+    EXPECT_TRUE(near(child.transform().inverseTransformVector({2, 0, 4}), {1, 0, 2}));
 }
 
 }  // namespace
