@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -386,11 +387,12 @@ void PhysicsWorld::Impl::updateBodyFilter(BodyRec& b) {
 }
 
 void PhysicsWorld::Impl::placeTriggers(BodyRec& b) {
-    btTransform pose = toBt(bodyPosition(b), bodyRotation(b));
+    std::optional<btTransform> pose;  // most bodies carry no trigger: no pose to work out
     for (uint32_t i : b.attached) {
         ColliderRec& c = colliders[i];
         if (!c.object || !c.inBullet) continue;
-        c.object->setWorldTransform(pose * toBt(c.desc.localPosition, c.desc.localRotation));
+        if (!pose) pose = toBt(bodyPosition(b), bodyRotation(b));
+        c.object->setWorldTransform(*pose * toBt(c.desc.localPosition, c.desc.localRotation));
         c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
         world.updateSingleAabb(c.object.get());
     }
