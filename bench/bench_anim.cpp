@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <cmath>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Rigging.h"
 #include "engine/core/World.h"
+#include "physics/Physics.h"
+#include "physics/PhysicsSystem.h"
+#include "physics/ragdoll/Ragdoll.h"
 
 using namespace engine;
 using namespace engine::anim;
@@ -23,12 +26,16 @@ struct HandGoal : Component, AnimatorIKReceiver {
 }  // namespace
 
 // 64 humanoids on the character controller (6 layers, blend trees), IK pass and one two-bone
-// constraint each; one frame per iteration.
+// constraint each; one frame per iteration. With range(0) = 1 each also has its ragdoll (kinematic
+// bodies following the animated bones) in the world's physics, as the game has it.
 static void BM_Animate64Humanoids(benchmark::State& state) {
+    const bool ragdolls = state.range(0) != 0;
     TypeRegistry reg;
     registerAnimTypes(reg);
+    physics::registerTypes(reg);
+    physics::registerRagdollTypes(reg);
     World w({.registry = &reg,
-             .contentDir = std::filesystem::path(__FILE__).parent_path().parent_path() / "content",
+             .contentDir = GARUPA_CONTENT_DIR,
              .echoLog = false});
     w.addSystem<AnimationSystem>(w);
     for (int i = 0; i < 64; ++i) {
@@ -52,9 +59,25 @@ static void BM_Animate64Humanoids(benchmark::State& state) {
         ik.mid = rig.bone(HumanBone::RightLowerArm)->gameObject().ref();
         ik.tip = rig.bone(HumanBone::RightHand)->gameObject().ref();
         ik.target = target.ref();
+        if (ragdolls) go.addComponent<physics::Ragdoll>();
     }
     w.step();
+    if (ragdolls) {
+        auto* rd = w.findFirstObjectOfType<physics::Ragdoll>();
+        if (!rd || rd->bodyCount() == 0) {
+            state.SkipWithError("the ragdolls have no bodies");
+            return;
+        }
+    }
+    HumanoidRig* rig0 = w.findFirstObjectOfType<HumanoidRig>();
+    Transform* arm = rig0 ? rig0->bone(HumanBone::LeftUpperArm) : nullptr;
+    glm::quat before = arm ? arm->localRotation() : glm::quat();
+    for (int i = 0; i < 10; ++i) w.step();
+    if (!arm || std::abs(glm::dot(before, arm->localRotation())) > 0.99999f) {
+        state.SkipWithError("the humanoids do not animate (controller not found?)");
+        return;
+    }
     for (auto _ : state) w.step();
 }
-BENCHMARK(BM_Animate64Humanoids)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Animate64Humanoids)->Arg(0)->Arg(1)->ArgName("ragdoll")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -39,9 +39,28 @@ void LoopbackNetwork::schedule(std::uint64_t link, int toSide, TransportEvent ev
                         .event = std::move(event)});
 }
 
+Bytes LoopbackNetwork::takeBuffer(std::span<const std::uint8_t> data) {
+    Bytes out;
+    if (!spare_.empty()) {
+        out = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    out.assign(data.begin(), data.end());
+    return out;
+}
+
+void LoopbackNetwork::recycle(Bytes& buffer) {
+    constexpr std::size_t kMaxSpare = 256;
+    if (buffer.capacity() == 0 || spare_.size() >= kMaxSpare) return;
+    buffer.clear();
+    spare_.push_back(std::move(buffer));
+    buffer = Bytes();
+}
+
 void LoopbackNetwork::deliverDue() {
     while (!flight_.empty() && flight_.top().deliverAt <= now_) {
-        Packet p = flight_.top();
+        // Moved out of the top: the order keys stay, and pop() removes it at once.
+        Packet p = std::move(const_cast<Packet&>(flight_.top()));
         flight_.pop();
         auto it = links_.find(p.link);
         if (it == links_.end()) continue;
@@ -133,22 +152,29 @@ bool LoopbackTransport::connect(const Endpoint& to, std::string& error) {
 bool LoopbackTransport::send(ConnectionId to, std::uint8_t channel, std::span<const std::uint8_t> data,
                              Delivery delivery) {
     if (!links_.contains(to) || channel >= channelCount() || data.size() > maxPacketBytes()) return false;
-    outbox_.push_back(Outgoing{to, channel, delivery, Bytes(data.begin(), data.end())});
+    outbox_.push_back(Outgoing{to, channel, delivery, network_.takeBuffer(data)});
     return true;
 }
 
 bool LoopbackTransport::poll(TransportEvent& out) {
     network_.deliverDue();
-    if (inbox_.empty()) return false;
-    out = std::move(inbox_.front());
-    inbox_.pop_front();
+    if (inboxHead_ >= inbox_.size()) {
+        inbox_.clear();
+        inboxHead_ = 0;
+        return false;
+    }
+    TransportEvent& next = inbox_[inboxHead_++];
+    out.type = next.type;
+    out.connection = next.connection;
+    out.channel = next.channel;
+    std::swap(out.data, next.data);
+    network_.recycle(next.data);  // the caller's previous datagram
     return true;
 }
 
 void LoopbackTransport::flush() {
-    while (!outbox_.empty()) {
-        Outgoing o = std::move(outbox_.front());
-        outbox_.pop_front();
+    for (std::size_t i = 0; i < outbox_.size(); ++i) {
+        Outgoing o = std::move(outbox_[i]);
         auto it = links_.find(o.connection);
         if (it == links_.end()) continue;
         auto& link = network_.links_[it->second];
@@ -160,6 +186,7 @@ void LoopbackTransport::flush() {
                                          .data = std::move(o.data)},
                           o.delivery == Delivery::Reliable);
     }
+    outbox_.clear();
 }
 
 void LoopbackTransport::disconnect(ConnectionId which) {
@@ -206,6 +233,7 @@ void LoopbackTransport::shutdown() {
     remoteAddresses_.clear();
     outbox_.clear();
     inbox_.clear();
+    inboxHead_ = 0;
     listening_ = false;
 }
 

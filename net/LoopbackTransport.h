@@ -86,6 +86,9 @@ private:
     void schedule(std::uint64_t link, int toSide, TransportEvent event, bool ordered);
     void deliverDue();
     void detach(LoopbackTransport* t);
+    // Datagram buffers are reused: sending takes a spare one, receiving gives the last one back.
+    Bytes takeBuffer(std::span<const std::uint8_t> data);
+    void recycle(Bytes& buffer);
 
     LoopbackDesc desc_;
     double now_ = 0;
@@ -95,6 +98,7 @@ private:
     std::map<std::uint64_t, Link> links_;
     std::map<std::pair<std::string, std::uint16_t>, LoopbackTransport*> listeners_;
     std::priority_queue<Packet, std::vector<Packet>, Later> flight_;
+    std::vector<Bytes> spare_;
 };
 
 class LoopbackTransport final : public Transport {
@@ -139,8 +143,9 @@ private:
     ConnectionId nextConnection_ = 1;
     std::map<ConnectionId, std::uint64_t> links_;  // connection -> link
     std::map<ConnectionId, std::string> remoteAddresses_;
-    std::deque<Outgoing> outbox_;
-    std::deque<TransportEvent> inbox_;
+    std::vector<Outgoing> outbox_;
+    std::vector<TransportEvent> inbox_;  // from inboxHead_ on
+    std::size_t inboxHead_ = 0;
     std::uint64_t bytesSent_ = 0;
 };
 

@@ -31,12 +31,7 @@ bool appendMessage(Bytes& packet, MessageType type, std::span<const std::uint8_t
     return true;
 }
 
-std::size_t framingBytes(std::size_t size) {
-    Bytes scratch;
-    ByteWriter w(scratch);
-    w.packed(size);
-    return 1 + scratch.size();
-}
+std::size_t framingBytes(std::size_t size) { return 1 + ByteWriter::packedSize(size); }
 
 std::string frameProblemText(FrameProblem problem, std::uint64_t detail) {
     switch (problem) {

@@ -227,8 +227,10 @@ public:
 private:
     friend class NetworkSession;
     friend class NetworkBehaviourBase;
+    friend class DirtyObjectList;
 
     NetworkSession* session_ = nullptr;
+    std::size_t dirtySlot_ = SIZE_MAX;  // place in the session's dirty list
     NetworkObjectId id_ = kNoNetworkObject;
     TemplateId templateId_;
     ClientId owner_ = kServerClientId;

@@ -153,7 +153,9 @@ void NetworkSession::registerTemplate(TemplateId id, std::string name) { templat
 void NetworkSession::receive() {
     if (!transport_ || role_ == NetworkRole::None) return;
     TransportEvent e;
+    e.data.swap(receiveBuffer_);  // the transport may reuse the last datagram's buffer
     while (role_ != NetworkRole::None && transport_->poll(e)) handleEvent(e);
+    receiveBuffer_.swap(e.data);
     if (isServer()) dropUnapprovedPastDeadline();
 }
 
@@ -163,7 +165,7 @@ void NetworkSession::flush() {
     const double now = localTime();
     if (isConnectedClient() && now >= nextTimeSync_) sendTimeRequest();
     if (now >= nextTick_) {
-        for (auto* o : std::vector<NetworkObjectBase*>(dirtyObjects_.begin(), dirtyObjects_.end())) flushObject(*o);
+        flushDirty();
         nextTick_ += 1.0 / desc_.tickRate;
         if (nextTick_ <= now) nextTick_ = now + 1.0 / desc_.tickRate;
     }
@@ -835,11 +837,39 @@ void NetworkSession::onOwnership(std::span<const std::uint8_t> payload) {
 
 // ---------------------------------------------------------------- replicated members
 
+bool DirtyObjectList::insert(NetworkObjectBase* o) {
+    if (o->dirtySlot_ != SIZE_MAX) return false;
+    o->dirtySlot_ = list_.size();
+    list_.push_back(o);
+    return true;
+}
+
+std::size_t DirtyObjectList::erase(NetworkObjectBase* o) {
+    const std::size_t at = o->dirtySlot_;
+    if (at == SIZE_MAX || at >= list_.size() || list_[at] != o) return 0;
+    list_[at] = list_.back();
+    list_[at]->dirtySlot_ = at;
+    list_.pop_back();
+    o->dirtySlot_ = SIZE_MAX;
+    return 1;
+}
+
+void DirtyObjectList::clear() {
+    for (NetworkObjectBase* o : list_) o->dirtySlot_ = SIZE_MAX;
+    list_.clear();
+}
+
 void NetworkSession::markDirty(NetworkBehaviourBase& b, ReplicatedBase& member, bool everyWrite) {
     NetworkObjectBase& o = *b.object_;
     b.dirty_ |= std::uint64_t{1} << member.index_;
     dirtyObjects_.insert(&o);
     if (everyWrite) flushObject(o);
+}
+
+void NetworkSession::flushDirty() {
+    flushing_.assign(dirtyObjects_.begin(), dirtyObjects_.end());
+    for (NetworkObjectBase* o : flushing_) flushObject(*o);
+    flushing_.clear();
 }
 
 void NetworkSession::flushObject(NetworkObjectBase& o) {
@@ -853,44 +883,54 @@ void NetworkSession::flushObject(NetworkObjectBase& o) {
 }
 
 void NetworkSession::sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, std::uint64_t mask) {
-    // Each member's delta is encoded once (a list's operation log is consumed by it).
-    std::vector<Bytes> pieces(b.members_.size());
+    // Each member's delta is encoded once (a list's operation log is consumed by it), back to
+    // back in one reused buffer; the messages are built in reused buffers too.
+    deltaBytes_.clear();
+    deltaEnds_.assign(b.members_.size(), 0);
     std::uint64_t ownerMembers = 0;
     for (std::size_t i = 0; i < b.members_.size(); ++i) {
+        const std::size_t start = deltaBytes_.size();
+        deltaEnds_[i] = start;
         if (!(mask >> i & 1)) continue;
-        ByteWriter w(pieces[i]);
+        ByteWriter w(deltaBytes_, start + kMaxMessageBytes);
         BufferSerializer s(w);
         b.members_[i]->writeDelta(s);
         if (w.overflowed()) {
             error("[Network] Value of " + b.networkTypeName() + " member " + std::to_string(i) + " is too large to send");
             mask &= ~(std::uint64_t{1} << i);
+            deltaBytes_.resize(start);
         }
+        deltaEnds_[i] = deltaBytes_.size();
         if (b.members_[i]->permission() == WritePermission::Owner) ownerMembers |= std::uint64_t{1} << i;
     }
-    auto build = [&](std::uint64_t m) {
-        Bytes out;
+    auto build = [&](std::uint64_t m, Bytes& out) -> const Bytes& {
+        out.clear();
         ByteWriter w(out, SIZE_MAX);
         w.packed(o.id_);
         w.packed(b.index_);
         w.packed(m);
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            if (m >> i & 1) w.bytes(pieces[i]);
+        for (std::size_t i = 0; i < b.members_.size(); ++i) {
+            const std::size_t start = i == 0 ? 0 : deltaEnds_[i - 1];
+            if (m >> i & 1) w.bytes(std::span<const std::uint8_t>(deltaBytes_).subspan(start, deltaEnds_[i] - start));
+        }
         return out;
     };
     if (isServer()) {
-        std::optional<Bytes> all, exceptOwner;
+        bool builtAll = false, builtOthers = false;
         for (auto& [conn, r] : remotes_) {
             if (!r.approved) continue;
             const bool isOwnerClient = r.client == o.owner_;
             const std::uint64_t m = isOwnerClient ? mask & ~ownerMembers : mask;
             if (!m) continue;
-            auto& cached = isOwnerClient ? exceptOwner : all;
-            if (!cached) cached = build(m);
-            queue(r, MessageType::Variables, *cached);
+            bool& built = isOwnerClient ? builtOthers : builtAll;
+            Bytes& message = isOwnerClient ? deltasForOthers_ : deltasForAll_;
+            if (!built) build(m, message);
+            built = true;
+            queue(r, MessageType::Variables, message);
         }
     } else if (Remote* server = serverRemote()) {
         const std::uint64_t m = mask & ownerMembers;
-        if (m) queue(*server, MessageType::Variables, build(m));
+        if (m) queue(*server, MessageType::Variables, build(m, deltasForAll_));
     }
 }
 

@@ -84,6 +84,21 @@ struct SpawnDesc {
     bool destroyWithScene = true;
 };
 
+// Objects with values waiting for the tick, each listed once: marking, unmarking and the
+// membership test cost the same however many are listed (the object keeps its place).
+class DirtyObjectList {
+public:
+    bool insert(NetworkObjectBase* o);
+    std::size_t erase(NetworkObjectBase* o);  // 1 when it was listed
+    void clear();
+    bool empty() const { return list_.empty(); }
+    auto begin() const { return list_.begin(); }
+    auto end() const { return list_.end(); }
+
+private:
+    std::vector<NetworkObjectBase*> list_;
+};
+
 class NetworkSession {
 public:
     explicit NetworkSession(SessionDesc desc);
@@ -249,6 +264,7 @@ private:
     // Puts an object's pending deltas into the streams now.
     void flushObject(NetworkObjectBase& o);
     void sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, std::uint64_t mask);
+    void flushDirty();
     void indexBehaviours(NetworkObjectBase& o);
     void setOwner(NetworkObjectBase& o, ClientId owner);
     void localDespawn(NetworkObjectBase& o, bool destroy);
@@ -271,7 +287,13 @@ private:
     std::map<ClientId, NetworkObjectId> players_;
     std::map<SceneObjectId, NetworkObjectBase*> sceneObjects_;
     std::set<SceneObjectId> pendingSceneSpawns_;  // server: registered, not yet spawned this run
-    std::set<NetworkObjectBase*> dirtyObjects_;
+    DirtyObjectList dirtyObjects_;
+    Bytes receiveBuffer_;
+    std::vector<NetworkObjectBase*> flushing_;  // the dirty list while a tick flushes it
+    // Reused by sendDeltas: members' deltas back to back, where each ends, the built messages.
+    Bytes deltaBytes_;
+    std::vector<std::size_t> deltaEnds_;
+    Bytes deltasForAll_, deltasForOthers_;
     double nextTick_ = 0;
     // Client time estimate.
     std::optional<double> timeOffset_;

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "net/Serializer.h"
@@ -37,24 +40,35 @@ struct NetworkObjectReference {
 
 enum class WritePermission : std::uint8_t { Server, Owner };
 
-// A list of callbacks; add() returns a token for remove().
+// A list of callbacks; add() returns a token for remove(). A call runs the callbacks listed when
+// it began (a callback may add or remove others, or destroy the list's owner): it holds the list
+// it walks, which add() and remove() replace rather than change, so calling allocates nothing.
 template <class... Args>
 class CallbackList {
 public:
     using Fn = std::function<void(Args...)>;
     int add(Fn fn) {
-        fns_[next_] = std::move(fn);
+        auto next = fns_ ? std::make_shared<Entries>(*fns_) : std::make_shared<Entries>();
+        next->emplace_back(next_, std::move(fn));
+        fns_ = std::move(next);
         return next_++;
     }
-    void remove(int token) { fns_.erase(token); }
-    void operator()(Args... args) const {
-        auto copy = fns_;  // a callback may add or remove others
-        for (auto& [token, fn] : copy) fn(args...);
+    void remove(int token) {
+        if (!fns_) return;
+        auto next = std::make_shared<Entries>(*fns_);
+        std::erase_if(*next, [token](const auto& e) { return e.first == token; });
+        fns_ = next->empty() ? nullptr : std::move(next);
     }
-    bool empty() const { return fns_.empty(); }
+    void operator()(Args... args) const {
+        if (!fns_) return;
+        const std::shared_ptr<const Entries> held = fns_;
+        for (const auto& [token, fn] : *held) fn(args...);
+    }
+    bool empty() const { return !fns_; }
 
 private:
-    std::map<int, Fn> fns_;
+    using Entries = std::vector<std::pair<int, Fn>>;
+    std::shared_ptr<const Entries> fns_;
     int next_ = 0;
 };
 

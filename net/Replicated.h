@@ -59,7 +59,10 @@ bool exactlyEqual(const T& a, const T& b) {
                   std::is_same_v<T, glm::vec4> || std::is_same_v<T, glm::quat> || std::is_same_v<T, Color>) {
         return std::memcmp(&a, &b, sizeof(T)) == 0;
     } else {
-        Bytes x, y;
+        // Scratch buffers kept per thread: comparing allocates nothing once they have grown.
+        thread_local Bytes x, y;
+        x.clear();
+        y.clear();
         ByteWriter wx(x), wy(y);
         BufferSerializer sx(wx), sy(wy);
         serializeNet(sx, const_cast<T&>(a));

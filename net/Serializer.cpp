@@ -19,21 +19,18 @@ void ByteWriter::u8(std::uint8_t v) {
     if (reserve(1)) out_.push_back(v);
 }
 
-void ByteWriter::u16(std::uint16_t v) {
-    if (!reserve(2)) return;
-    out_.push_back(static_cast<std::uint8_t>(v));
-    out_.push_back(static_cast<std::uint8_t>(v >> 8));
+// Appends the low `n` bytes of v, least significant first, in one insert.
+void ByteWriter::little(std::uint64_t v, std::size_t n) {
+    if (!reserve(n)) return;
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::uint8_t raw[8];
+    std::memcpy(raw, &v, sizeof raw);
+    out_.insert(out_.end(), raw, raw + n);
 }
 
-void ByteWriter::u32(std::uint32_t v) {
-    if (!reserve(4)) return;
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void ByteWriter::u64(std::uint64_t v) {
-    if (!reserve(8)) return;
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+void ByteWriter::u16(std::uint16_t v) { little(v, 2); }
+void ByteWriter::u32(std::uint32_t v) { little(v, 4); }
+void ByteWriter::u64(std::uint64_t v) { little(v, 8); }
 
 void ByteWriter::f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
 void ByteWriter::f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
@@ -43,18 +40,22 @@ void ByteWriter::bytes(std::span<const std::uint8_t> data) {
     out_.insert(out_.end(), data.begin(), data.end());
 }
 
+std::size_t ByteWriter::packedSize(std::uint64_t v) {
+    if (v >= (std::uint64_t{1} << 60)) return 9;
+    const std::uint64_t shifted = v << 4;
+    std::size_t n = 1;
+    while (n < 8 && (shifted >> (8 * n)) != 0) ++n;
+    return n;
+}
+
 void ByteWriter::packed(std::uint64_t v) {
     if (v >= (std::uint64_t{1} << 60)) {
         u8(9);
         u64(v);
         return;
     }
-    const std::uint64_t shifted = v << 4;
-    int n = 1;
-    while (n < 8 && (shifted >> (8 * n)) != 0) ++n;
-    const std::uint64_t word = shifted | static_cast<std::uint64_t>(n);
-    if (!reserve(static_cast<std::size_t>(n))) return;
-    for (int i = 0; i < n; ++i) out_.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    const std::size_t n = packedSize(v);
+    little((v << 4) | n, n);
 }
 
 void ByteWriter::packedSigned(std::int64_t v) {

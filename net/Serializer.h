@@ -48,6 +48,8 @@ public:
     // Packed unsigned form: low nibble of the first byte = byte count n (1..8), the value shifted
     // left by four fills the n bytes little-endian; values >= 2^60 are the byte 9 then 8 bytes.
     void packed(std::uint64_t v);
+    // Bytes the packed form of v takes.
+    static std::size_t packedSize(std::uint64_t v);
     // Zigzag, then the packed form.
     void packedSigned(std::int64_t v);
 
@@ -59,6 +61,7 @@ public:
 
 private:
     bool reserve(std::size_t n);
+    void little(std::uint64_t v, std::size_t n);
 
     Bytes& out_;
     std::size_t limit_;

@@ -29,13 +29,25 @@ void CharacterController::setHeight(float h) {
     shapeChanged();
 }
 
+const std::vector<ColliderHandle>& CharacterController::ownColliders() {
+    PhysicsSystem& sys = PhysicsSystem::of(world());
+    const uint64_t hierarchy = world().hierarchyVersion();
+    if (own_.empty() || hierarchy != ownHierarchy_ || sys.colliderVersion() != ownColliders_) {
+        handle();
+        sys.collidersUnder(gameObject(), own_);
+        ownHierarchy_ = hierarchy;
+        ownColliders_ = sys.colliderVersion();
+    }
+    return own_;
+}
+
 int CharacterController::move(glm::vec3 delta) {
     if (!std::isfinite(delta.x) || !std::isfinite(delta.y) || !std::isfinite(delta.z)) return CollidedNone;
-    ColliderHandle self = handle();
     PhysicsSystem& sys = PhysicsSystem::of(world());
     PhysicsWorld& pw = sys.physics();
     if (pw.stepping()) return flags_;
     sys.syncTransforms();
+    const std::vector<ColliderHandle>& own = ownColliders();
 
     const ShapeDesc shape = shapeDesc();
     const float r = std::max(shape.radius, 1e-3f);
@@ -51,7 +63,7 @@ int CharacterController::move(glm::vec3 delta) {
     // Distance free along dir (keeping the skin), and the hit if something is within length.
     auto sweep = [&](glm::vec3 dir, float length, RaycastHit& hit) {
         bool found = pw.capsuleCast(pos - up * half, pos + up * half, r, dir, length + skin, &hit, mask,
-                                    QueryTriggers::Ignore, self);
+                                    QueryTriggers::Ignore, own);
         return found ? std::clamp(hit.distance - skin, 0.0f, length) : length;
     };
 
@@ -102,7 +114,7 @@ int CharacterController::move(glm::vec3 delta) {
         // Down by what was stepped up and any fall; within the skin of the ground is standing on it.
         float drop = stepped + std::max(-vertical, 0.0f);
         if (pw.capsuleCast(pos - up * half, pos + up * half, r, -up, drop + 2.0f * skin, &hit, mask,
-                           QueryTriggers::Ignore, self)) {
+                           QueryTriggers::Ignore, own)) {
             pos -= up * std::clamp(hit.distance - skin, 0.0f, drop);
             flags |= CollidedBelow;
             groundHeight = glm::dot(hit.point, up);

@@ -7,9 +7,12 @@
 // part of delta; sideways with sliding (up to four hits; a face steeper than the slope limit, or
 // an edge too high to step over, is a wall; a walkable face is climbed); down by what was stepped
 // up plus any downward part. The capsule keeps skinWidth away from what it touches. Colliders it
-// already overlaps are not obstacles. Its axis is the world's up whatever the object's rotation.
+// already overlaps are not obstacles, nor are the colliders of its own object and descendants (a
+// ragdoll's bones, what it carries). Its axis is the world's up whatever the object's rotation.
 //
 // Lifecycle: as every Collider; move() may be called from awake on (not inside the physics step).
+
+#include <vector>
 
 #include "physics/Components.h"
 
@@ -39,7 +42,13 @@ public:
     bool isGrounded() const { return (flags_ & CollidedBelow) != 0; }
 
 private:
+    // Its own colliders and those below it, kept until colliders or the hierarchy change.
+    const std::vector<ColliderHandle>& ownColliders();
+
     int flags_ = CollidedNone;
+    std::vector<ColliderHandle> own_;
+    uint64_t ownHierarchy_ = 0;
+    uint64_t ownColliders_ = 0;
 };
 
 }  // namespace physics

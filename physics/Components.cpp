@@ -159,6 +159,7 @@ void Collider::setIsTrigger(bool on) {
 void Collider::setCenter(glm::vec3 c) {
     center_ = c;
     seenVersion_ = 0;  // the next sync places it again
+    if (system_) system_->queueSync(gameObject());
 }
 Rigidbody* Collider::attachedRigidbody() const {
     if (body_ && system_ && system_->physics().valid(body_->handle())) return body_;

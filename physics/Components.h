@@ -104,6 +104,7 @@ private:
     BodyHandle body_;
     uint64_t seenVersion_ = 0;
     int depth_ = 0;
+    bool watching_ = false;  // its transform is on the world's change list
 };
 
 // Base of every collider type; the wheel collider is one too (it casts instead of touching).
@@ -146,6 +147,7 @@ private:
     ColliderHandle collider_;
     Rigidbody* body_ = nullptr;
     uint64_t seenVersion_ = 0;
+    bool watching_ = false;  // its transform is on the world's change list
     ShapeDesc lastShape_;
 };
 

@@ -247,6 +247,13 @@ bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::
 bool PhysicsWorld::capsuleCast(const glm::vec3& p0, const glm::vec3& p1, float radius, const glm::vec3& direction,
                                float maxDistance, RaycastHit* hit, uint32_t mask, QueryTriggers triggers,
                                ColliderHandle ignore) const {
+    return capsuleCast(p0, p1, radius, direction, maxDistance, hit, mask, triggers,
+                       std::span<const ColliderHandle>(&ignore, ignore ? 1 : 0));
+}
+
+bool PhysicsWorld::capsuleCast(const glm::vec3& p0, const glm::vec3& p1, float radius, const glm::vec3& direction,
+                               float maxDistance, RaycastHit* hit, uint32_t mask, QueryTriggers triggers,
+                               std::span<const ColliderHandle> ignore) const {
     if (hit) *hit = {};
     if (!finite(p0, "cast point") || !finite(p1, "cast point") || !finite(direction, "cast direction") ||
         std::isnan(maxDistance) || !finite(radius, "cast radius"))
@@ -271,7 +278,9 @@ bool PhysicsWorld::capsuleCast(const glm::vec3& p0, const glm::vec3& p1, float r
     best.distance = maxDistance + 1.0f;
     for (const btCollisionObject* obj : cands.objects) {
         impl_->forEachCollider(obj, [&](uint32_t index, const ColliderRec& c, const btTransform& xf) {
-            if (c.handle(index) == ignore || !impl_->colliderPasses(c, mask, triggers)) return;
+            if (!impl_->colliderPasses(c, mask, triggers) ||
+                std::find(ignore.begin(), ignore.end(), c.handle(index)) != ignore.end())
+                return;
             if (isConvex(c)) {
                 btGjkEpaSolver2::sResults r;
                 auto* convex = static_cast<const btConvexShape*>(c.shape.get());

@@ -76,6 +76,8 @@ void PhysicsSystem::addBody(Rigidbody& rb) {
                                     .interpolation = rb.interpolation_,
                                     .collisionDetection = rb.collisionDetectionMode_});
     if (!rb.body_) return;
+    if (!rb.watching_) t.watch();
+    rb.watching_ = true;
     rb.seenVersion_ = t.worldVersion();
     rb.depth_ = depthOf(t);
     if (bodyByIndex_.size() <= rb.body_.index) bodyByIndex_.resize(rb.body_.index + 1);
@@ -90,6 +92,8 @@ void PhysicsSystem::addBody(Rigidbody& rb) {
 
 void PhysicsSystem::removeBody(Rigidbody& rb) {
     BodyHandle h = rb.body_;
+    if (rb.watching_) rb.transform().unwatch();
+    rb.watching_ = false;
     if (!physics_.valid(h)) return;
     std::vector<Collider*> moved;
     for (auto& ref : colliders_)
@@ -122,6 +126,7 @@ void PhysicsSystem::placeOnBody(Collider& c) {
 }
 
 void PhysicsSystem::attachToNearestBody(Collider& c, const Rigidbody* excluding) {
+    ++colliderVersion_;
     Rigidbody* body = nullptr;
     for (engine::Transform* t = &c.transform(); t && !body; t = t->parent())
         for (Rigidbody* rb : t->gameObject().getComponents<Rigidbody>())
@@ -162,6 +167,8 @@ ColliderHandle PhysicsSystem::addCollider(Collider& c) {
         return {};
     }
     c.collider_ = h;
+    if (!c.watching_) t.watch();
+    c.watching_ = true;
     compact(colliders_);
     colliders_.push_back(engine::Ref<Collider>(&c));
     attachToNearestBody(c, nullptr);
@@ -169,9 +176,18 @@ ColliderHandle PhysicsSystem::addCollider(Collider& c) {
 }
 
 void PhysicsSystem::removeCollider(Collider& c) {
+    ++colliderVersion_;
     if (physics_.valid(c.collider_)) physics_.destroyCollider(c.collider_);
     c.collider_ = {};
+    if (c.watching_) c.transform().unwatch();
+    c.watching_ = false;
     std::erase_if(colliders_, [&](const engine::Ref<Collider>& r) { return !r || r.get() == &c; });
+}
+
+void PhysicsSystem::collidersUnder(engine::GameObject& root, std::vector<ColliderHandle>& out) const {
+    out.clear();
+    for (Collider* c : root.getComponentsInChildren<Collider>(true))
+        if (physics_.valid(c->collider_)) out.push_back(c->collider_);
 }
 
 void PhysicsSystem::addWheel(WheelCollider& w) {
@@ -184,29 +200,45 @@ void PhysicsSystem::removeWheel(WheelCollider& w) {
 
 // ---- stepping ----
 
+void PhysicsSystem::queueSync(engine::GameObject& object) { carried_.push_back(object.ref()); }
+
+void PhysicsSystem::syncBody(Rigidbody& rb) {
+    if (!physics_.valid(rb.body_)) return;
+    engine::Transform& t = rb.transform();
+    if (t.worldVersion() == rb.seenVersion_) return;
+    physics_.setPose(rb.body_, t.position(), t.rotation());
+    rb.seenVersion_ = t.worldVersion();
+}
+
+void PhysicsSystem::syncCollider(Collider& c) {
+    if (!physics_.valid(c.collider_)) return;
+    if (physics_.layer(c.collider_) != c.gameObject().layer()) physics_.setLayer(c.collider_, c.gameObject().layer());
+    engine::Transform& t = c.transform();
+    if (t.worldVersion() == c.seenVersion_) return;
+    ShapeDesc s = c.shapeDesc();
+    if (!sameShape(s, c.lastShape_)) {
+        c.lastShape_ = s;
+        physics_.setShape(c.collider_, s);
+    }
+    placeOnBody(c);
+}
+
+// Only what moved since the last sync: the world's change list of watched transforms (bodies'
+// and colliders' objects) and what the last step left for later. Bodies first, so that colliders
+// compare their poses with the bodies' new ones.
 void PhysicsSystem::syncTransforms() {
-    for (const auto& ref : bodies_) {
-        Rigidbody* rb = ref.get();
-        if (!rb || !physics_.valid(rb->body_)) continue;
-        engine::Transform& t = rb->transform();
-        if (t.worldVersion() == rb->seenVersion_) continue;
-        physics_.setPose(rb->body_, t.position(), t.rotation());
-        rb->seenVersion_ = t.worldVersion();
-    }
-    for (const auto& ref : colliders_) {
-        Collider* c = ref.get();
-        if (!c || !physics_.valid(c->collider_)) continue;
-        if (physics_.layer(c->collider_) != c->gameObject().layer())
-            physics_.setLayer(c->collider_, c->gameObject().layer());
-        engine::Transform& t = c->transform();
-        if (t.worldVersion() == c->seenVersion_) continue;
-        ShapeDesc s = c->shapeDesc();
-        if (!sameShape(s, c->lastShape_)) {
-            c->lastShape_ = s;
-            physics_.setShape(c->collider_, s);
-        }
-        placeOnBody(*c);
-    }
+    syncing_.clear();
+    syncing_.swap(carried_);
+    const auto& changed = world_.takeTransformChanges();
+    syncing_.insert(syncing_.end(), changed.begin(), changed.end());
+    for (const auto& ref : syncing_)
+        if (engine::GameObject* go = ref.get())
+            for (const auto& comp : go->components())
+                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) syncBody(*rb);
+    for (const auto& ref : syncing_)
+        if (engine::GameObject* go = ref.get())
+            for (const auto& comp : go->components())
+                if (auto* c = dynamic_cast<Collider*>(comp.get())) syncCollider(*c);
 }
 
 void PhysicsSystem::writeBack() {
@@ -215,10 +247,26 @@ void PhysicsSystem::writeBack() {
         if (!rb || !physics_.valid(rb->body_) || physics_.kinematic(rb->body_)) continue;
         rb->transform().setPositionAndRotation(physics_.position(rb->body_), physics_.rotation(rb->body_));
     }
-    for (const auto& ref : bodies_)
-        if (Rigidbody* rb = ref.get()) rb->seenVersion_ = rb->transform().worldVersion();
-    for (const auto& ref : colliders_)
-        if (Collider* c = ref.get(); c && c->body_) c->seenVersion_ = c->transform().worldVersion();
+    // What moved since the step began: bodies and the colliders on them now match the physics;
+    // a collider without a body that game code moved meanwhile waits for the next sync.
+    for (const auto& ref : world_.takeTransformChanges()) {
+        engine::GameObject* go = ref.get();
+        if (!go) continue;
+        bool later = false;
+        for (const auto& comp : go->components()) {
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
+                rb->seenVersion_ = rb->transform().worldVersion();
+            } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+                if (c->body_) {
+                    c->seenVersion_ = c->transform().worldVersion();
+                    if (physics_.valid(c->collider_) && physics_.layer(c->collider_) != go->layer()) later = true;
+                } else {
+                    later = true;
+                }
+            }
+        }
+        if (later) carried_.push_back(ref);
+    }
 }
 
 void PhysicsSystem::onSimulate(engine::World&, float dt) {

@@ -3,7 +3,8 @@
 // the transforms and delivers contacts and triggers to components.
 //
 // Each physics step (onSimulate, after the components' fixedUpdate):
-//   1. transforms written by game code are pushed to the physics (worldVersion changed);
+//   1. transforms written by game code are pushed to the physics (worldVersion changed; only
+//      the objects on the world's transform change list are looked at);
 //   2. wheel colliders cast and apply their forces;
 //   3. the PhysicsWorld steps;
 //   4. dynamic bodies write their poses back to their transforms (parents first);
@@ -42,8 +43,15 @@ public:
     // Applies a settings document (the format above); false when it is not an object.
     bool applySettings(const nlohmann::json& settings);
 
-    // Pushes transform writes to the physics; the queries call it first.
+    // Pushes transform writes to the physics; the queries call it first. Costs what moved since
+    // the last call, not what exists.
     void syncTransforms();
+    // Grows whenever a collider is made, destroyed or moved to another body.
+    uint64_t colliderVersion() const { return colliderVersion_; }
+    // The physics colliders of the object and its descendants, inactive ones included.
+    void collidersUnder(engine::GameObject& root, std::vector<ColliderHandle>& out) const;
+    // The object's colliders are placed again at the next sync.
+    void queueSync(engine::GameObject& object);
     void onSimulate(engine::World&, float dt) override;
 
     Collider* colliderOf(ColliderHandle h) const;
@@ -71,6 +79,8 @@ private:
     void deliver();
     void deliverContact(const ContactEvent& e, bool sideA);
     void writeBack();
+    void syncBody(Rigidbody& rb);
+    void syncCollider(Collider& c);
     void attachToNearestBody(Collider& c, const Rigidbody* excluding);
     void placeOnBody(Collider& c);
 
@@ -81,6 +91,9 @@ private:
     std::vector<engine::Ref<WheelCollider>> wheels_;
     std::vector<engine::Ref<Rigidbody>> bodyByIndex_;
     std::vector<Pending> pending_;
+    std::vector<engine::Ref<engine::GameObject>> carried_;  // to sync next time
+    std::vector<engine::Ref<engine::GameObject>> syncing_;
+    uint64_t colliderVersion_ = 1;
     bool delivering_ = false;
     bool simulating_ = false;
 };

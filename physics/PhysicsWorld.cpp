@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -94,6 +95,9 @@ PhysicsWorld::PhysicsWorld(PhysicsWorldDesc desc)
     : desc_(desc), gravity_(desc.gravity), impl_(std::make_unique<Impl>(*this)) {
     if (!finite(gravity_, "gravity")) gravity_ = {0.0f, -9.81f, 0.0f};
     impl_->world.setGravity(toBt(gravity_));
+    // Bounds are refreshed for moving objects only; whatever moves a static or sleeping object
+    // refreshes its bounds itself.
+    impl_->world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -383,11 +387,12 @@ void PhysicsWorld::Impl::updateBodyFilter(BodyRec& b) {
 }
 
 void PhysicsWorld::Impl::placeTriggers(BodyRec& b) {
-    btTransform pose = toBt(bodyPosition(b), bodyRotation(b));
+    std::optional<btTransform> pose;  // most bodies carry no trigger: no pose to work out
     for (uint32_t i : b.attached) {
         ColliderRec& c = colliders[i];
         if (!c.object || !c.inBullet) continue;
-        c.object->setWorldTransform(pose * toBt(c.desc.localPosition, c.desc.localRotation));
+        if (!pose) pose = toBt(bodyPosition(b), bodyRotation(b));
+        c.object->setWorldTransform(*pose * toBt(c.desc.localPosition, c.desc.localRotation));
         c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
         world.updateSingleAabb(c.object.get());
     }
@@ -765,6 +770,7 @@ void PhysicsWorld::Impl::addToBullet(uint32_t index) {
         c.object->setActivationState(DISABLE_DEACTIVATION);
     } else {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        c.object->setActivationState(ISLAND_SLEEPING);  // as Bullet's own static bodies
     }
     c.object->setCollisionFlags(flags);
     world.addCollisionObject(c.object.get(), 1, -1);

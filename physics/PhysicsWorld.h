@@ -30,6 +30,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -225,10 +226,13 @@ public:
     bool linecast(const glm::vec3& from, const glm::vec3& to, RaycastHit* hit = nullptr,
                   uint32_t mask = kDefaultQueryMask, QueryTriggers triggers = QueryTriggers::UseGlobal) const;
     // Capsule between the sphere centres point0 and point1 swept along direction; skips colliders
-    // the start capsule overlaps and the collider `ignore`.
+    // the start capsule overlaps and the collider `ignore` (or every collider in `ignore`).
     bool capsuleCast(const glm::vec3& point0, const glm::vec3& point1, float radius, const glm::vec3& direction,
                      float maxDistance, RaycastHit* hit = nullptr, uint32_t mask = kDefaultQueryMask,
                      QueryTriggers triggers = QueryTriggers::UseGlobal, ColliderHandle ignore = {}) const;
+    bool capsuleCast(const glm::vec3& point0, const glm::vec3& point1, float radius, const glm::vec3& direction,
+                     float maxDistance, RaycastHit* hit, uint32_t mask, QueryTriggers triggers,
+                     std::span<const ColliderHandle> ignore) const;
     std::vector<ColliderHandle> overlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
                                            const glm::quat& rotation = {1, 0, 0, 0}, uint32_t mask = kAllLayers,
                                            QueryTriggers triggers = QueryTriggers::UseGlobal) const;

@@ -128,7 +128,7 @@ std::vector<ScreenQuad> UiRenderer::build(engine::World& world, glm::ivec2 drawa
                                           const std::optional<CameraView>& mainView) {
     std::vector<ScreenQuad> out;
     std::vector<ui::Canvas*> roots;
-    for (ui::Canvas* c : world.findObjectsOfType<ui::Canvas>())
+    for (ui::Canvas* c : ui::canvasesOf(world))
         if (c->enabled() && c->isRootCanvas()) roots.push_back(c);
     auto key = [](const ui::Canvas* c) {
         return std::pair(c->renderMode == ui::RenderMode::WorldSpace ? 0 : 1, c->sortingOrder);

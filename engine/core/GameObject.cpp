@@ -10,7 +10,9 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 GameObject::~GameObject() = default;
 
 void GameObject::setLayer(int layer) {
-    if (layer >= 0 && layer < 32) layer_ = layer;
+    if (layer < 0 || layer >= 32 || layer == layer_) return;
+    layer_ = layer;
+    if (transform_.watched()) transform_.queueChange();
 }
 
 void GameObject::setLayerRecursively(int layer) {

@@ -16,7 +16,48 @@ namespace {
 glm::quat sanitize(const glm::quat& q) { return quat::normalizeSafe(q); }
 }  // namespace
 
-void Transform::touch() { version_ = owner_->world().nextTransformVersion(); }
+void Transform::touch() {
+    version_ = owner_->world().nextTransformVersion();
+    markWorldDirty();
+}
+
+void Transform::markWorldDirty() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    if (watchers_ > 0) queueChange();
+    for (Transform* c : children_) c->markWorldDirty();
+}
+
+void Transform::queueChange() {
+    if (queued_) return;
+    queued_ = true;
+    owner_->world().queueTransformChange(*owner_);
+}
+
+void Transform::watch() {
+    ++watchers_;
+    queueChange();
+}
+
+void Transform::unwatch() {
+    if (watchers_ > 0) --watchers_;
+}
+
+void Transform::refreshWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
+    if (parent_) {
+        if (parent_->worldDirty_) parent_->refreshWorld();
+        worldMatrix_ = parent_->worldMatrix_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldVersion_ = std::max(version_, parent_->worldVersion_);
+    } else {
+        worldMatrix_ = local;
+        worldRotation_ = localRotation_;
+        worldVersion_ = version_;
+    }
+    worldDirty_ = false;
+}
 
 void Transform::setLocalPosition(const glm::vec3& p) {
     localPosition_ = p;
@@ -43,9 +84,8 @@ glm::vec3 Transform::localEulerAngles() const { return quat::eulerAngles(localRo
 void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(quat::euler(d)); }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    if (worldDirty_) refreshWorld();
+    return worldMatrix_;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
@@ -56,9 +96,8 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-    glm::quat r = localRotation_;
-    for (Transform* p = parent_; p; p = p->parent_) r = p->localRotation_ * r;
-    return r;
+    if (worldDirty_) refreshWorld();
+    return worldRotation_;
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -94,7 +133,8 @@ void Transform::setUp(const glm::vec3& u) { setRotation(quat::fromToRotation(glm
 void Transform::setRight(const glm::vec3& r) { setRotation(quat::fromToRotation(glm::vec3(1, 0, 0), r)); }
 
 glm::vec3 Transform::transformPoint(const glm::vec3& p) const {
-    return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
+    if (worldDirty_) refreshWorld();
+    return glm::vec3(worldMatrix_ * glm::vec4(p, 1.0f));
 }
 glm::vec3 Transform::inverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
@@ -223,10 +263,5 @@ Transform* Transform::findDeep(std::string_view name, bool caseInsensitive) cons
     return nullptr;
 }
 
-uint64_t Transform::worldVersion() const {
-    uint64_t v = version_;
-    for (Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->version_);
-    return v;
-}
 
 }  // namespace engine

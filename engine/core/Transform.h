@@ -16,7 +16,9 @@ class World;
 enum class Space { World, Self };
 
 // Position, rotation and scale of one GameObject in a parent/child tree. Left-handed: x right,
-// y up, z forward. World values are derived from the chain of local values on demand.
+// y up, z forward. World values are derived from the chain of local values and cached: a write
+// marks the transform and its subtree stale (stopping at parts already stale), a read refreshes
+// the stale part of its own parent chain only.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -91,13 +93,27 @@ public:
 
     // Grows whenever this transform's world pose may have changed (own write, an ancestor's
     // write or a re-parent). Compare with a stored value to detect writes by other code.
-    uint64_t worldVersion() const;
+    uint64_t worldVersion() const {
+        if (worldDirty_) refreshWorld();
+        return worldVersion_;
+    }
     uint64_t localVersion() const { return version_; }
+
+    // Watched transforms are listed in the world's change list (World::takeTransformChanges)
+    // when their world pose may have changed or their object's layer changed. Counted: each
+    // watcher calls watch() and unwatch() once.
+    void watch();
+    void unwatch();
+    bool watched() const { return watchers_ > 0; }
 
 private:
     friend class World;
     friend class GameObject;
     void touch();
+    // Marks this transform and its subtree stale; a stale part's subtree is stale already.
+    void markWorldDirty();
+    void refreshWorld() const;
+    void queueChange();
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -106,6 +122,13 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     uint64_t version_ = 1;
+    // World cache, valid while !worldDirty_ (a clean transform has clean ancestors).
+    mutable glm::mat4 worldMatrix_{1.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable uint64_t worldVersion_ = 1;
+    mutable bool worldDirty_ = true;
+    bool queued_ = false;  // in the world's change list
+    int watchers_ = 0;
 };
 
 }  // namespace engine

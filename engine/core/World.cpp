@@ -123,6 +123,7 @@ GameObject& World::createObject(std::string name, Transform* parent) {
     go.scene_ = scenes_ ? scenes_->activeHandle() : -1;
     byInstanceId_[go.instanceId_] = &go;
     if (parent) {
+        ++hierarchyVersion_;
         go.transform_.parent_ = parent;
         parent->children_.push_back(&go.transform_);
         go.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
@@ -193,12 +194,19 @@ void World::insertOrdered(Component& c) {
     auto it = std::upper_bound(ordered_.begin(), ordered_.end(), &c, [](const Component* a, const Component* b) {
         return a->priority_ != b->priority_ ? a->priority_ < b->priority_ : a->creationOrder_ < b->creationOrder_;
     });
+    const std::ptrdiff_t at = it - ordered_.begin();
     ordered_.insert(it, &c);
+    for (std::ptrdiff_t& cursor : phaseCursors_)
+        if (at <= cursor) ++cursor;
 }
 
 void World::removeOrdered(Component& c) {
     auto it = std::find(ordered_.begin(), ordered_.end(), &c);
-    if (it != ordered_.end()) ordered_.erase(it);
+    if (it == ordered_.end()) return;
+    const std::ptrdiff_t at = it - ordered_.begin();
+    ordered_.erase(it);
+    for (std::ptrdiff_t& cursor : phaseCursors_)
+        if (at <= cursor) --cursor;
 }
 
 // ---- hierarchy -------------------------------------------------------------------------
@@ -212,6 +220,8 @@ void World::reparent(GameObject& object, Transform* newParent) {
     auto& old = siblingsOf(object);
     old.erase(std::remove(old.begin(), old.end(), &object.transform_), old.end());
     object.transform_.parent_ = newParent;
+    object.transform_.markWorldDirty();
+    ++hierarchyVersion_;
     if (newParent) newParent->children_.push_back(&object.transform_);
     else roots_.push_back(&object.transform_);
     bool parentActive = !newParent || newParent->gameObject().activeInHierarchy_;
@@ -224,6 +234,18 @@ void World::reparent(GameObject& object, Transform* newParent) {
             disableSubtree(object);
         }
     }
+}
+
+const std::vector<Ref<GameObject>>& World::takeTransformChanges() {
+    takenChanges_.clear();
+    takenChanges_.swap(transformChanges_);
+    // Refreshed so that a later write anywhere above lists them again.
+    for (const Ref<GameObject>& r : takenChanges_)
+        if (GameObject* g = r.get()) {
+            g->transform_.queued_ = false;
+            if (g->transform_.worldDirty_) g->transform_.refreshWorld();
+        }
+    return takenChanges_;
 }
 
 int World::siblingIndexOf(const GameObject& object) const {
@@ -447,6 +469,7 @@ void World::releaseObject(GameObject& root) {
     }
     GameObject* live = rootRef.get();
     if (!live) return;
+    ++hierarchyVersion_;
     auto& sib = siblingsOf(*live);
     sib.erase(std::remove(sib.begin(), sib.end(), &live->transform_), sib.end());
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
@@ -498,14 +521,16 @@ void World::dontDestroyOnLoad(GameObject& object) {
 
 void World::runPhase(void (Component::*fn)()) {
     flushStarts();
-    std::vector<Ref<Component>> snapshot;
-    snapshot.reserve(ordered_.size());
-    for (Component* c : ordered_) snapshot.push_back(c->ref());
-    for (auto& r : snapshot) {
-        Component* c = r.get();
-        if (!c || !c->started_ || !componentLive(*c)) continue;
+    // Walks the ordered list in place; inserts and removals during the calls move the cursor
+    // (components added meanwhile have not started, so they wait for the next phase).
+    phaseCursors_.push_back(0);
+    const size_t slot = phaseCursors_.size() - 1;
+    for (; phaseCursors_[slot] < static_cast<std::ptrdiff_t>(ordered_.size()); ++phaseCursors_[slot]) {
+        Component* c = ordered_[static_cast<size_t>(phaseCursors_[slot])];
+        if (!c->started_ || !componentLive(*c)) continue;
         guarded(*c, "frame callback", [&] { (c->*fn)(); });
     }
+    phaseCursors_.pop_back();
 }
 
 void World::flushStarts() {

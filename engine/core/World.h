@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -173,8 +174,17 @@ public:
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
 
+    // The objects of watched transforms whose world pose may have changed, or whose layer
+    // changed, since the last call; each listed once (some may be gone). The list has one
+    // consumer (the physics); the returned buffer is reused by the next call.
+    const std::vector<Ref<GameObject>>& takeTransformChanges();
+
+    // Grows whenever an object is created under a parent, re-parented or destroyed.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+
     // Internal hooks used by GameObject, Component, Transform and the scene loader.
     uint64_t nextTransformVersion() { return ++transformClock_; }
+    void queueTransformChange(GameObject& object) { transformChanges_.push_back(object.ref()); }
     // A per-world counter for "most recent" orderings (activation stamps and the like).
     uint64_t nextSequence() { return ++sequence_; }
     void reparent(GameObject& object, Transform* newParent);
@@ -303,6 +313,9 @@ private:
     std::vector<uint32_t> freeComponents_;
     std::vector<Transform*> roots_;
     std::vector<Component*> ordered_;  // by (priority, creation order)
+    std::vector<std::ptrdiff_t> phaseCursors_;  // positions in ordered_ of the phases running
+    std::vector<Ref<GameObject>> transformChanges_;
+    std::vector<Ref<GameObject>> takenChanges_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> pendingAwake_;  // built during construction
     std::vector<GameObject*> pendingDestroy_;
@@ -318,6 +331,7 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 
     uint64_t transformClock_ = 1;
+    uint64_t hierarchyVersion_ = 1;
     uint64_t sequence_ = 0;
     uint64_t creationCounter_ = 0;
     uint64_t nextRoutineId_ = 1;

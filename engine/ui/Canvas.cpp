@@ -14,6 +14,47 @@ bool Canvas::isRootCanvas() const {
     return !p || !p->gameObject().getComponentInParent<Canvas>(true);
 }
 
+namespace {
+struct CanvasList {
+    std::vector<Ref<Component>> canvases;
+};
+
+// Sibling indices from the root down, then the component's place on its object.
+std::vector<int> sceneOrderKey(const Canvas& c) {
+    std::vector<int> key;
+    for (const Transform* t = &c.transform(); t; t = t->parent()) key.push_back(t->siblingIndex());
+    std::reverse(key.begin(), key.end());
+    const auto& comps = c.gameObject().components();
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == &c) key.push_back(static_cast<int>(i));
+    return key;
+}
+}  // namespace
+
+void Canvas::awake() {
+    auto& list = world().state<CanvasList>().canvases;
+    std::erase_if(list, [](const Ref<Component>& r) { return !r; });
+    list.emplace_back(this);
+}
+
+void Canvas::onDestroy() {
+    std::erase_if(world().state<CanvasList>().canvases,
+                  [this](const Ref<Component>& r) { return !r || r.get() == this; });
+}
+
+std::vector<Canvas*> canvasesOf(const World& world) {
+    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
+    for (const Ref<Component>& r : const_cast<World&>(world).state<CanvasList>().canvases) {
+        auto* c = static_cast<Canvas*>(r.get());
+        if (c && c->gameObject().activeInHierarchy()) keyed.emplace_back(sceneOrderKey(*c), c);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Canvas*> out;
+    out.reserve(keyed.size());
+    for (auto& [key, c] : keyed) out.push_back(c);
+    return out;
+}
+
 float Canvas::scaleFactor() const {
     if (renderMode == RenderMode::WorldSpace) return 1.0f;
     if (auto* s = getComponent<CanvasScaler>(); s && s->enabled()) return s->computeScale(screenSize());

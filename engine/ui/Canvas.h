@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -27,7 +29,15 @@ public:
     float scaleFactor() const;
     // Screen size in pixels from the world's device.
     glm::vec2 screenSize() const;
+
+    // Woken canvases join their world's canvas list (see canvasesOf) until destroyed.
+    void awake() override;
+    void onDestroy() override;
 };
+
+// The canvases on active objects, in scene order (as World::findObjectsOfType<Canvas>()), from
+// the world's canvas list instead of a search of the scene.
+std::vector<Canvas*> canvasesOf(const World& world);
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 

@@ -97,7 +97,7 @@ std::vector<RaycastResult> UiSystem::raycastAll(glm::vec2 screenPoint) const {
     if (!world_) return hits;
     std::vector<CanvasEntry> canvases;
     size_t order = 0;
-    for (Canvas* c : world_->findObjectsOfType<Canvas>()) {
+    for (Canvas* c : canvasesOf(*world_)) {
         ++order;
         if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
         CanvasEntry e{

@@ -186,7 +186,7 @@ void forceRebuildLayoutImmediate(RectTransform& root) {
 }
 
 void rebuildAllLayouts(World& world) {
-    for (Canvas* c : world.findObjectsOfType<Canvas>()) {
+    for (Canvas* c : canvasesOf(world)) {
         if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
         rebuildAxis(c->gameObject(), 0);
         rebuildAxis(c->gameObject(), 1);

@@ -63,6 +63,44 @@ TEST(LoopbackLink, ConnectSendDisconnectFollowTheInjectedClock) {
     EXPECT_FALSE(server->send(s[0].connection, 0, bytesOf(1), Delivery::Reliable));
 }
 
+// Datagram buffers are reused between sends and receives: every datagram still arrives whole
+// through one reused event, and a transport shut down half-drained starts clean again.
+TEST(LoopbackLink, ReusedBuffersKeepEveryDatagramAndARestartStartsClean) {
+    net::LoopbackNetwork network;
+    auto server = network.createTransport();
+    auto client = network.createTransport();
+    std::string error;
+    ASSERT_TRUE(server->listen({.address = "host", .port = 1}, error));
+    ASSERT_TRUE(client->connect({.address = "host", .port = 1}, error));
+    auto s = drain(*server);
+    auto c = drain(*client);
+    ASSERT_EQ(s.size(), 1u);
+    ASSERT_EQ(c.size(), 1u);
+    TransportEvent e;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<net::Bytes> sent = {net::Bytes(300, 1), bytesOf(round), net::Bytes(40, 3), {}};
+        for (const auto& d : sent) client->send(c[0].connection, 0, d, Delivery::Reliable);
+        client->flush();
+        for (const auto& d : sent) {
+            ASSERT_TRUE(server->poll(e));
+            EXPECT_EQ(e.data, d);
+        }
+        EXPECT_FALSE(server->poll(e));
+    }
+
+    client->send(c[0].connection, 0, bytesOf(1), Delivery::Reliable);
+    client->send(c[0].connection, 0, bytesOf(2), Delivery::Reliable);
+    client->flush();
+    ASSERT_TRUE(server->poll(e));  // one of two taken, then shut down
+    server->shutdown();
+    ASSERT_TRUE(server->listen({.address = "host", .port = 2}, error));
+    auto again = network.createTransport();
+    ASSERT_TRUE(again->connect({.address = "host", .port = 2}, error));
+    auto s2 = drain(*server);
+    ASSERT_EQ(s2.size(), 1u);
+    EXPECT_EQ(s2[0].type, TransportEventType::Connect);
+}
+
 TEST(LoopbackLink, ConnectingToNobodyFails) {
     net::LoopbackNetwork network;
     auto client = network.createTransport();

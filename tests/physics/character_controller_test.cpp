@@ -116,6 +116,23 @@ TEST_F(ControllerScene, StopsAtAWallAndSlidesAlongIt) {
     EXPECT_TRUE(flags & CollidedBelow);
 }
 
+// Colliders of the controller's own subtree (a ragdoll's bones, something carried) are never
+// obstacles, even outside the capsule; taken away from it, the same collider is one again.
+TEST_F(ControllerScene, ItsOwnDescendantsCollidersAreNoObstacles) {
+    engine::GameObject& carried = world.createObject("Carried", &player.transform());
+    carried.transform().setLocalPosition({0.8f, 0, 0});  // sticks out in front, clear of the capsule
+    carried.transform().setLocalScale({0.4f, 0.4f, 0.4f});
+    carried.addComponent<BoxCollider>();
+    int flags = walk({1, 0, 0}, 1.0f);
+    EXPECT_NEAR(pos().x, 1.0f, 0.06f);
+    EXPECT_FALSE(flags & CollidedSides);
+
+    carried.transform().setParent(nullptr);  // left behind in front of the capsule
+    carried.transform().setPosition(pos() + glm::vec3(0.8f, 0, 0));
+    walk({1, 0, 0}, 1.0f);
+    EXPECT_NEAR(pos().x, carried.transform().position().x - 0.2f - 0.3f - kSkin, 0.02f);
+}
+
 TEST_F(ControllerScene, FallsOntoTheFloorAndIsGroundedOnlyThere) {
     player.transform().setPosition({0, 3, 0});
     EXPECT_EQ(cc->move({0, -0.5f, 0}), CollidedNone);

@@ -183,6 +183,43 @@ TEST_F(PhysicsScene, QueriesThroughTheWorldUseLayerNames) {
     EXPECT_TRUE(checkSphere(world, {0, -0.2f, 0}, 0.1f));
 }
 
+// Queries sync only what changed since the last sync: each kind of change must reach them.
+TEST_F(PhysicsScene, QueriesSeeEveryKindOfChangeSinceTheLastSync) {
+    world.scenes().layers().setName(8, "Walls");
+    engine::GameObject& holder = world.createObject("Holder");  // no collider of its own
+    engine::GameObject& post = world.createObject("Post", &holder.transform());
+    post.transform().setLocalPosition({0, 1, 5});
+    auto& postCollider = post.addComponent<BoxCollider>();
+    engine::GameObject& lift = box("Lift", {5, 1, 0});
+    lift.getComponent<Rigidbody>()->setIsKinematic(true);
+    Hit hit;
+    ASSERT_TRUE(raycast(world, {0, 1, 0}, {0, 0, 1}, &hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+    holder.transform().setPosition({0, 0, 2});  // an ancestor without a collider moves
+    ASSERT_TRUE(raycast(world, {0, 1, 0}, {0, 0, 1}, &hit));
+    EXPECT_NEAR(hit.distance, 6.5f, 1e-3f);
+
+    postCollider.setCenter({0, 0, -1});
+    ASSERT_TRUE(raycast(world, {0, 1, 0}, {0, 0, 1}, &hit));
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
+
+    EXPECT_FALSE(raycast(world, {0, 1, 0}, {0, 0, 1}, &hit, 100, layerMask(world, {"Walls"})));
+    post.setLayer(8);
+    EXPECT_TRUE(raycast(world, {0, 1, 0}, {0, 0, 1}, &hit, 100, layerMask(world, {"Walls"})));
+
+    frames(1);  // a step between writes and queries
+    lift.transform().setPosition({0, 1, 2});  // a kinematic body moved by game code
+    ASSERT_TRUE(raycast(world, {0, 1, 0}, {0, 0, 1}, &hit));
+    EXPECT_EQ(&hit.collider->gameObject(), &lift);
+    EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
+    frames(2);
+    EXPECT_NEAR(lift.transform().position().z, 2.0f, 1e-4f);
+    lift.transform().setPosition({5, 1, 0});
+    ASSERT_TRUE(raycast(world, {0, 1, 0}, {0, 0, 1}, &hit));
+    EXPECT_EQ(&hit.collider->gameObject(), &post);
+}
+
 TEST_F(PhysicsScene, IgnoreSetOnInactiveCollidersHolds) {
     engine::GameObject& crate = box("Crate", {0, 2, 0});
     crate.setActive(false);

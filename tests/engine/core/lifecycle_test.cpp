@@ -94,6 +94,38 @@ TEST_F(LifecycleTest, ObjectCreatedDuringUpdateStartsAtNextPhaseBoundary) {
     EXPECT_EQ(calls, (std::vector<std::string>{"Spawned.start", "Spawned.lateUpdate"}));
 }
 
+// Components removed or added in the middle of a phase: every other one is called exactly once,
+// in order, whether the removed ones were before or after the caller, or the caller itself.
+TEST_F(LifecycleTest, RemovalsAndAdditionsDuringAPhaseSkipOrRepeatNoOne) {
+    struct Remover : engine::Component {
+        std::vector<std::string>* out = nullptr;
+        std::vector<engine::Component*> victims;
+        void update() override {
+            if (victims.empty()) return;
+            out->push_back("R.update");
+            for (engine::Component* v : victims) world().destroyImmediate(*v);
+            victims.clear();
+            world().createObject("Late").addComponent<Recorder>().out = out;
+            world().destroyImmediate(*this);
+        }
+    };
+    Recorder& a = make("A");
+    Recorder& b = make("B");
+    auto& remover = world.createObject("R").addComponent<Remover>();
+    remover.out = &calls;
+    Recorder& d = make("D");
+    make("E");
+    (void)a;
+    world.step();  // starts
+    remover.victims = {&b, &d};
+    calls.clear();
+    world.step(1.0f / 60.0f);
+    std::vector<std::string> updates;
+    for (const auto& c : calls)
+        if (c.ends_with(".update")) updates.push_back(c);
+    EXPECT_EQ(updates, (std::vector<std::string>{"A.update", "B.update", "R.update", "E.update"}));
+}
+
 TEST_F(LifecycleTest, DestroyIsDeferredToEndOfFrameAndHandlesReadNone) {
     auto& r = make("A");
     engine::Ref<engine::GameObject> handle = r.gameObject().ref();
