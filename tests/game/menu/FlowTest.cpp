@@ -415,7 +415,10 @@ TEST_F(Flow, APageAskedForDuringARefreshUsesTheNewListsToken) {
     quiet();
     ASSERT_EQ(browser->rowCount(), 10);
     const std::optional<std::string> oldToken = browser->response->continuationToken;
+    browser->Continue(0.11f);  // not yet within a tenth of the bottom
+    EXPECT_FALSE(browser->refreshing);
     browser->Continue(0.0f);  // waits 1.2 s before asking
+    EXPECT_TRUE(browser->refreshing);
     step(10);
     await(other, servicesOf(other).createLobby("Nova", 4));  // the new list ends one lobby earlier
     w.log().clear();
@@ -426,6 +429,10 @@ TEST_F(Flow, APageAskedForDuringARefreshUsesTheNewListsToken) {
     ASSERT_NE(oldToken, newToken);
     for (int i = 0; i < 300 && !w.log().contains("Loaded 2 more lobbies"); ++i) step();
     EXPECT_EQ(gate.queries.back().continuationToken, newToken);
+    for (const auto& q : gate.queries) {
+        EXPECT_EQ(q.filters.size(), 1u);  // each refresh builds its query afresh
+        EXPECT_EQ(q.order.size(), 1u);
+    }
     EXPECT_EQ(browser->rowCount(), 12);
 }
 
