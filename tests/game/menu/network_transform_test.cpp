@@ -522,38 +522,38 @@ TEST(NetworkTransform, TheOwnersOwnMotionStandsWithPredictionOn) {
 }
 
 TEST(NetworkTransform, AServerCorrectionBeyondTwicePosThresholdSnapsTheOwner) {
-  for (bool euler : {false, true}) {
-    SCOPED_TRACE(euler ? "Euler angles" : "quaternion");
-    ClientOwned o([euler](AdvancedNetworkTransform& t) {
-        addBody(t);
-        t.useEulerRotation = euler;
-    });
-    AdvancedNetworkTransform& owner = o.owner();
-    const glm::quat turned = engine::quat::angleAxis(30.0f, {0, 1, 0});
-    owner.transform().setRotation(turned);
-    o.peers.step(20);
-    o.server().maxTeleportDistance = 0.001f;  // the server refuses every move from here on
-    const glm::vec3 start = owner.transform().position();
-    struct Step {
-        float offset;     // from the accepted pose; each move is sent (beyond posThreshold)
-        bool snapsBack;   // the correction is farther than 2 x posThreshold from the owner
-    } steps[] = {{0.008f, false}, {0.016f, true}};
-    int corrections = 0;
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.offset);
-        const int sent = owner.sentPackets();
-        owner.transform().setPosition(start + glm::vec3(s.offset, 0, 0));
-        o.peers.step(30);
-        EXPECT_GT(owner.sentPackets(), sent);
-        if (s.snapsBack) ++corrections;
-        EXPECT_EQ(owner.corrections(), corrections);
-        EXPECT_NEAR(owner.transform().position().x - start.x, s.snapsBack ? 0.0f : s.offset, 1e-4f);
-        EXPECT_NEAR(o.third().transform().position().x, start.x, 1e-4f);
-        // The snap takes the server's rotation and scale too (those it accepted).
-        EXPECT_LT(engine::quat::angle(owner.transform().rotation(), turned), 0.1f);
-        EXPECT_EQ(owner.transform().localScale(), glm::vec3(1.0f));
+    for (bool euler : {false, true}) {
+        SCOPED_TRACE(euler ? "Euler angles" : "quaternion");
+        ClientOwned o([euler](AdvancedNetworkTransform& t) {
+            addBody(t);
+            t.useEulerRotation = euler;
+        });
+        AdvancedNetworkTransform& owner = o.owner();
+        const glm::quat turned = engine::quat::angleAxis(30.0f, {0, 1, 0});
+        owner.transform().setRotation(turned);
+        o.peers.step(20);
+        o.server().maxTeleportDistance = 0.001f;  // the server refuses every move from here on
+        const glm::vec3 start = owner.transform().position();
+        struct Step {
+            float offset;     // from the accepted pose; each move is sent (beyond posThreshold)
+            bool snapsBack;   // the correction is farther than 2 x posThreshold from the owner
+        } steps[] = {{0.008f, false}, {0.016f, true}};
+        int corrections = 0;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.offset);
+            const int sent = owner.sentPackets();
+            owner.transform().setPosition(start + glm::vec3(s.offset, 0, 0));
+            o.peers.step(30);
+            EXPECT_GT(owner.sentPackets(), sent);
+            if (s.snapsBack) ++corrections;
+            EXPECT_EQ(owner.corrections(), corrections);
+            EXPECT_NEAR(owner.transform().position().x - start.x, s.snapsBack ? 0.0f : s.offset, 1e-4f);
+            EXPECT_NEAR(o.third().transform().position().x, start.x, 1e-4f);
+            // The snap takes the server's rotation and scale too (those it accepted).
+            EXPECT_LT(engine::quat::angle(owner.transform().rotation(), turned), 0.1f);
+            EXPECT_EQ(owner.transform().localScale(), glm::vec3(1.0f));
+        }
     }
-  }
 }
 
 TEST(NetworkTransform, ForgedPacketsReachNoOne) {
