@@ -270,6 +270,8 @@ TEST_F(Flow, FailedHostStartDeletesItsLobby) {
     auto& gm = gameplay(host, false);     // no network manager: the start fails after the lobby exists
     step(120);
     EXPECT_TRUE(host.log().contains("HostLobby failed: NetworkManager not found", engine::LogLevel::Error));
+    EXPECT_TRUE(host.log().contains("(NetworkTransport) not found", engine::LogLevel::Error));
+    EXPECT_TRUE(host.log().contains("Deleted the lobby of the failed host start"));
     EXPECT_FALSE(host.log().contains("Started as Host"));
     EXPECT_FALSE(gm._lobby.has_value());
     EXPECT_TRUE(listed(host).empty());
@@ -324,6 +326,15 @@ TEST_F(Flow, JoinOfALobbyWithoutJoinCodeLeavesIt) {
     EXPECT_TRUE(client.log().contains("JoinLobby failed: ", engine::LogLevel::Error));
     EXPECT_FALSE(gm._lobby.has_value());
     EXPECT_EQ(await(other, servicesOf(other).getLobby(lobby.id)).players.size(), 1u);
+
+    // Six characters that fail the code rule (I, O or S) are a lobby id too.
+    engine::World& third = peer();
+    third.prefs().setInt("Mode", 1);
+    third.prefs().setString("ID", "ABCDIS");
+    gameplay(third, true);
+    step(100);
+    EXPECT_TRUE(third.log().contains("Joining by lobby ID: ABCDIS"));
+    EXPECT_TRUE(third.log().contains("JoinLobby failed: ", engine::LogLevel::Error));
 }
 
 TEST_F(Flow, LeavingTheSceneDuringEachStartCallGivesBackWhatTheStartMade) {
