@@ -270,6 +270,8 @@ TEST_F(Flow, FailedHostStartDeletesItsLobby) {
     auto& gm = gameplay(host, false);     // no network manager: the start fails after the lobby exists
     step(120);
     EXPECT_TRUE(host.log().contains("HostLobby failed: NetworkManager not found", engine::LogLevel::Error));
+    EXPECT_TRUE(host.log().contains("(NetworkTransport) not found", engine::LogLevel::Error));
+    EXPECT_TRUE(host.log().contains("Deleted the lobby of the failed host start"));
     EXPECT_FALSE(host.log().contains("Started as Host"));
     EXPECT_FALSE(gm._lobby.has_value());
     EXPECT_TRUE(listed(host).empty());
@@ -324,6 +326,15 @@ TEST_F(Flow, JoinOfALobbyWithoutJoinCodeLeavesIt) {
     EXPECT_TRUE(client.log().contains("JoinLobby failed: ", engine::LogLevel::Error));
     EXPECT_FALSE(gm._lobby.has_value());
     EXPECT_EQ(await(other, servicesOf(other).getLobby(lobby.id)).players.size(), 1u);
+
+    // Six characters that fail the code rule (I, O or S) are a lobby id too.
+    engine::World& third = peer();
+    third.prefs().setInt("Mode", 1);
+    third.prefs().setString("ID", "ABCDIS");
+    gameplay(third, true);
+    step(100);
+    EXPECT_TRUE(third.log().contains("Joining by lobby ID: ABCDIS"));
+    EXPECT_TRUE(third.log().contains("JoinLobby failed: ", engine::LogLevel::Error));
 }
 
 TEST_F(Flow, LeavingTheSceneDuringEachStartCallGivesBackWhatTheStartMade) {
@@ -415,7 +426,10 @@ TEST_F(Flow, APageAskedForDuringARefreshUsesTheNewListsToken) {
     quiet();
     ASSERT_EQ(browser->rowCount(), 10);
     const std::optional<std::string> oldToken = browser->response->continuationToken;
+    browser->Continue(0.11f);  // not yet within a tenth of the bottom
+    EXPECT_FALSE(browser->refreshing);
     browser->Continue(0.0f);  // waits 1.2 s before asking
+    EXPECT_TRUE(browser->refreshing);
     step(10);
     await(other, servicesOf(other).createLobby("Nova", 4));  // the new list ends one lobby earlier
     w.log().clear();
@@ -426,6 +440,10 @@ TEST_F(Flow, APageAskedForDuringARefreshUsesTheNewListsToken) {
     ASSERT_NE(oldToken, newToken);
     for (int i = 0; i < 300 && !w.log().contains("Loaded 2 more lobbies"); ++i) step();
     EXPECT_EQ(gate.queries.back().continuationToken, newToken);
+    for (const auto& q : gate.queries) {
+        EXPECT_EQ(q.filters.size(), 1u);  // each refresh builds its query afresh
+        EXPECT_EQ(q.order.size(), 1u);
+    }
     EXPECT_EQ(browser->rowCount(), 12);
 }
 

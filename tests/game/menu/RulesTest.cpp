@@ -200,5 +200,6 @@ TEST(FakeLoading, FillsOnTheExactCall) {
         }
         EXPECT_EQ(n, c.fullOn) << c.delay;
         EXPECT_EQ(v, 1.0f);
+        EXPECT_FLOAT_EQ(bar.elapsed(), static_cast<float>(n) * 0.02f);
     }
 }

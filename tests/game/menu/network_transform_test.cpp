@@ -188,11 +188,15 @@ TEST(NetworkTransform, SendRateKeepsTheRemainderOfTheInterval) {
     EXPECT_FLOAT_EQ(t->currentSendRate, 11.0f);
     EXPECT_FLOAT_EQ(t->estimatedBandwidthBytesPerSecond, 11.0f * 22.0f);
     EXPECT_EQ(peers.warnings(0, "changed after wake"), 0);
-    // 16-bit coding: 8 bytes of header and position, 8 of quaternion.
-    Peers shortPeers(0, {}, [](AdvancedNetworkTransform& s) { s.compression = CompressionMode::Short16; });
+    // 16-bit coding with both body velocities: 12 bytes each on top.
+    Peers shortPeers(0, {}, [](AdvancedNetworkTransform& s) {
+        s.compression = CompressionMode::Short16;
+        s.syncRigidbodyVelocity = true;
+        s.syncRigidbodyAngularVelocity = true;
+    });
     auto* s = shortPeers.spawn();
     shortPeers.step(2);
-    EXPECT_FLOAT_EQ(s->estimatedBandwidthBytesPerSecond, 20.0f * 16.0f);
+    EXPECT_FLOAT_EQ(s->estimatedBandwidthBytesPerSecond, 20.0f * (16.0f + 24.0f));
 }
 
 // Frames in which the copy moved by more than `jump`.
@@ -409,6 +413,11 @@ TEST(NetworkTransform, BodyVelocitiesTravelClampedAndInDegrees) {
     EXPECT_NEAR(copy->lastReceived().angularVelocity.y, 114.59156f, 1e-3f);  // degrees per second
     EXPECT_EQ(copyBody.linear, glm::vec3(100, 0, 0));
     EXPECT_NEAR(copyBody.angular.y, 2.0f, 1e-5f);
+    // Changes of 0.1 or less (m/s, degrees per second) are not sent.
+    const int sent = owner->sentPackets();
+    ownerBody.linear = {99.95f, 0, 0};
+    peers.step(20);
+    EXPECT_EQ(owner->sentPackets(), sent);
 }
 
 }  // namespace
@@ -513,38 +522,38 @@ TEST(NetworkTransform, TheOwnersOwnMotionStandsWithPredictionOn) {
 }
 
 TEST(NetworkTransform, AServerCorrectionBeyondTwicePosThresholdSnapsTheOwner) {
-  for (bool euler : {false, true}) {
-    SCOPED_TRACE(euler ? "Euler angles" : "quaternion");
-    ClientOwned o([euler](AdvancedNetworkTransform& t) {
-        addBody(t);
-        t.useEulerRotation = euler;
-    });
-    AdvancedNetworkTransform& owner = o.owner();
-    const glm::quat turned = engine::quat::angleAxis(30.0f, {0, 1, 0});
-    owner.transform().setRotation(turned);
-    o.peers.step(20);
-    o.server().maxTeleportDistance = 0.001f;  // the server refuses every move from here on
-    const glm::vec3 start = owner.transform().position();
-    struct Step {
-        float offset;     // from the accepted pose; each move is sent (beyond posThreshold)
-        bool snapsBack;   // the correction is farther than 2 x posThreshold from the owner
-    } steps[] = {{0.008f, false}, {0.016f, true}};
-    int corrections = 0;
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.offset);
-        const int sent = owner.sentPackets();
-        owner.transform().setPosition(start + glm::vec3(s.offset, 0, 0));
-        o.peers.step(30);
-        EXPECT_GT(owner.sentPackets(), sent);
-        if (s.snapsBack) ++corrections;
-        EXPECT_EQ(owner.corrections(), corrections);
-        EXPECT_NEAR(owner.transform().position().x - start.x, s.snapsBack ? 0.0f : s.offset, 1e-4f);
-        EXPECT_NEAR(o.third().transform().position().x, start.x, 1e-4f);
-        // The snap takes the server's rotation and scale too (those it accepted).
-        EXPECT_LT(engine::quat::angle(owner.transform().rotation(), turned), 0.1f);
-        EXPECT_EQ(owner.transform().localScale(), glm::vec3(1.0f));
+    for (bool euler : {false, true}) {
+        SCOPED_TRACE(euler ? "Euler angles" : "quaternion");
+        ClientOwned o([euler](AdvancedNetworkTransform& t) {
+            addBody(t);
+            t.useEulerRotation = euler;
+        });
+        AdvancedNetworkTransform& owner = o.owner();
+        const glm::quat turned = engine::quat::angleAxis(30.0f, {0, 1, 0});
+        owner.transform().setRotation(turned);
+        o.peers.step(20);
+        o.server().maxTeleportDistance = 0.001f;  // the server refuses every move from here on
+        const glm::vec3 start = owner.transform().position();
+        struct Step {
+            float offset;     // from the accepted pose; each move is sent (beyond posThreshold)
+            bool snapsBack;   // the correction is farther than 2 x posThreshold from the owner
+        } steps[] = {{0.008f, false}, {0.016f, true}};
+        int corrections = 0;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.offset);
+            const int sent = owner.sentPackets();
+            owner.transform().setPosition(start + glm::vec3(s.offset, 0, 0));
+            o.peers.step(30);
+            EXPECT_GT(owner.sentPackets(), sent);
+            if (s.snapsBack) ++corrections;
+            EXPECT_EQ(owner.corrections(), corrections);
+            EXPECT_NEAR(owner.transform().position().x - start.x, s.snapsBack ? 0.0f : s.offset, 1e-4f);
+            EXPECT_NEAR(o.third().transform().position().x, start.x, 1e-4f);
+            // The snap takes the server's rotation and scale too (those it accepted).
+            EXPECT_LT(engine::quat::angle(owner.transform().rotation(), turned), 0.1f);
+            EXPECT_EQ(owner.transform().localScale(), glm::vec3(1.0f));
+        }
     }
-  }
 }
 
 TEST(NetworkTransform, ForgedPacketsReachNoOne) {
@@ -658,6 +667,7 @@ TEST(NetworkTransform, ExtrapolateRunsAheadByTheCarriedVelocityAndLerpSmooths) {
         {InterpMode::Extrapolate, true, -0.1f, 0.5f},  // at most one send interval's travel
         {InterpMode::Lerp, true, 0.6f, 1.0f},          // shown about interpTime behind
         {InterpMode::Extrapolate, false, 9.0f, 31.0f},  // the copy stays where it was spawned
+        {InterpMode::Lerp, false, 9.0f, 31.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
@@ -715,6 +725,9 @@ TEST(NetworkTransform, ScaleTravelsWhenSyncedAndATeleportCarriesPoseAndScale) {
     peers.step(3);  // applied on arrival, not smoothed
     EXPECT_EQ(copy->transform().localScale(), glm::vec3(3));
     EXPECT_EQ(copy->transform().position(), glm::vec3(5, 0, 0));
+    owner->setState({6, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1.5f));
+    peers.step(20);
+    EXPECT_LT(glm::length(copy->transform().localScale() - glm::vec3(1.5f)), 1e-4f);
 }
 
 TEST(NetworkTransform, AClientOwnerMayRideAnotherObject) {
