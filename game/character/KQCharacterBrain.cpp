@@ -6,6 +6,7 @@
 #include "engine/core/Camera.h"
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
+#include "physics/PhysicsWorld.h"
 #include "game/character/AdvancedRagdollController.h"
 #include "game/character/Damager.h"
 #include "game/character/DriveVehicles.h"
@@ -90,6 +91,11 @@ void KQCharacterBrain::awake() {
     anim = getComponent<engine::anim::Animator>();
     rb = getComponent<physics::Rigidbody>();
     coll = getComponent<physics::CapsuleCollider>();
+    // The capsule slides: the controller writes the body's velocity, friction would eat into it.
+    if (physics::CapsuleCollider* c = coll.get())
+        if (physics::Rigidbody* body = rb.get(); body && body->physicsWorld())
+            c->setMaterial(body->physicsWorld()->createMaterial(
+                {.staticFriction = 0.0f, .dynamicFriction = 0.0f, .frictionCombine = physics::CombineMode::Minimum}));
     const auto defaultMask = [&] {
         return static_cast<int>(
             physics::layerMask(world(), {"Default", "Terrain", "Walls", "VehicleMeshCollider", "Vehicle"}));

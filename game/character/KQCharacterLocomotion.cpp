@@ -204,7 +204,7 @@ void KQCharacterBrain::Sprinting() {
         CurrentSprintSpeedIntensity = 0.0f;
         ReachedMaxSprintSpeed = true;
     }
-    if (IsRunning && IsSprinting && !IsPunching) {
+    if (IsRunning && IsSprinting && !IsPunching && !WallAHead) {
         const float D = GroundAngleDesacelerationValue();
         if (CurrentSprintSpeedIntensity >= SprintingSpeedMax && !UnlimitedSprintDuration) ReachedMaxSprintSpeed = true;
         if (VelocityMultiplier <= SprintingSpeedMax && !ReachedMaxSprintSpeed) {
