@@ -229,6 +229,8 @@ public:
     virtual void StepCorrectionMovement();
     virtual void ApplyRootMotionOnLocomotion();
     void InAirMovementControl(bool jumpInert);
+    // Keeps a grounded body from creeping down walkable slopes (physics step, owner).
+    void HoldOnSlope();
     virtual void _Move(float horizontal, float vertical, bool running);
     virtual void _Jump();
     virtual void _NewJumpDelay(float delay, bool jumpDecreaseSpeed);

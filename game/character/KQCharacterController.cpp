@@ -212,6 +212,7 @@ void KQCharacterController::update() {
 void KQCharacterController::fixedUpdate() {
     if (KQPauseGame::IsPaused(world()) || !simulates() || IsDead || DisableAllMove) return;
     Movement();
+    HoldOnSlope();
     SlopeSlide();
     StepCorrectionMovement();
 }

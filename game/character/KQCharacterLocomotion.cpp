@@ -247,9 +247,24 @@ void KQCharacterBrain::DoFireModeMovement(bool firingMode) {
 
 namespace {
 
+// Ground steeper than walkable is never climbed: the uphill part of the move and any rise
+// are dropped (a frictionless capsule pushed into a slope would ride up it).
+glm::vec3 withoutClimb(const KQCharacterBrain& b, glm::vec3 v) {
+    if (!b.IsGrounded || b.GroundAngle <= b.MaxWalkableAngle) return v;
+    glm::vec3 downhill{b.GroundNormal.x, 0.0f, b.GroundNormal.z};
+    const float len = glm::length(downhill);
+    if (!(len > 1e-4f)) return v;
+    downhill /= len;
+    const float along = glm::dot(v, downhill);
+    if (along < 0.0f) v -= downhill * along;
+    if (v.y > 0.0f) v.y = 0.0f;
+    return v;
+}
+
 // Writes the body's velocity, or translates by it with SetRigidbodyVelocity off.
 void applyDisplacement(KQCharacterBrain& b, glm::vec3 v, engine::Space space) {
     if (!finite(v)) return;
+    v = withoutClimb(b, v);
     physics::Rigidbody* body = b.rb.get();
     if (b.SetRigidbodyVelocity && body) {
         if (!body->isKinematic()) body->setVelocity(v);
@@ -282,6 +297,18 @@ void KQCharacterBrain::MoveDirectional(float m) {
 void KQCharacterBrain::MoveForward(float m) {
     const glm::vec3 up = transform().up();
     applyDisplacement(*this, transform().forward() * Speed * m + up * upSpeed(*this, up), engine::Space::Self);
+}
+
+void KQCharacterBrain::HoldOnSlope() {
+    physics::Rigidbody* body = rb.get();
+    if (!body || body->isKinematic() || !IsGrounded || IsJumping || GroundAngle <= 0.0f ||
+        GroundAngle > MaxWalkableAngle || glm::dot(GroundNormal, GroundNormal) < 1e-6f)
+        return;
+    // The capsule has no friction: cancel the part of gravity along walkable ground.
+    const glm::vec3 g = physics::gravity(world());
+    const glm::vec3 n = engine::vec::normalized(GroundNormal);
+    const glm::vec3 along = g - n * glm::dot(g, n);
+    if (finite(along)) body->addForce(-along * body->mass());
 }
 
 void KQCharacterBrain::InAirMovementControl(bool jumpInert) {
