@@ -4,6 +4,7 @@
 
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
+#include "game/character/KQCharacterBrain.h"
 
 namespace game::character {
 
@@ -59,9 +60,18 @@ void KQHealth::onNetworkSpawn() {
         networkHealth = MaxHealth;
         networkIsDead = false;
     }
-    networkIsDead.onChanged.add([this](const bool& was, const bool& now) {
+    if (deadToken_ >= 0) networkIsDead.onChanged.remove(deadToken_);
+    deadToken_ = networkIsDead.onChanged.add([this](const bool& was, const bool& now) {
         if (!was && now) OnDeath.invoke();
     });
+    if (!reviveBound_) {
+        reviveBound_ = true;
+        const engine::Ref<engine::Component> self = ref();
+        OnRessurect.addListener([self] {
+            if (auto* h = dynamic_cast<KQHealth*>(self.get()))
+                if (auto* brain = h->getComponent<KQCharacterBrain>()) brain->RessurectCharacter();
+        });
+    }
 }
 
 void KQHealth::update() {

@@ -49,6 +49,8 @@ private:
     void respawn();
 
     float checkTimer_ = 0.0f;
+    int deadToken_ = -1;
+    bool reviveBound_ = false;
     float respawnTimer_ = -1.0f;
     net::ServerRpc<float, glm::vec3, std::uint64_t> doDamageServerRpc_{
         *this, "KQHealth.DoDamageServerRpc", {.requireOwnership = false},
