@@ -4,6 +4,7 @@
 #include "game/bike/Register.h"
 #include "game/character/Register.h"
 #include "game/menu/MenuNetTypes.h"
+#include "game/menu/OnSessionStart.h"
 #include "game/menu/Register.h"
 #include "game/world/Register.h"
 
@@ -15,6 +16,7 @@ void registerGameTypes(engine::TypeRegistry& reg) {
     bike::registerTypes(reg);
     character::registerTypes(reg);
     world::registerTypes(reg);
+    menu::registerPlayerHookupTypes(reg);
 }
 
 }  // namespace game

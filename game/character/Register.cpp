@@ -1,6 +1,9 @@
 #include "game/character/Register.h"
 
 #include "game/character/AdvancedRagdollController.h"
+#include "game/character/AimOnMousePosition.h"
+#include "game/character/AimOnRightJoystickDirection.h"
+#include "game/character/CameraAimAssistent.h"
 #include "game/character/Damager.h"
 #include "game/character/DriveVehicles.h"
 #include "game/character/KQCameraController.h"
@@ -39,6 +42,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerRagdollControllerTypes(reg);
     registerCameraControllerTypes(reg);
     registerTPSCameraTypes(reg);
+    registerAimAssistTypes(reg);
+    registerAimActionTypes(reg);
+    registerJoystickAimTypes(reg);
     registerBrainTypes(reg);
     registerControllerTypes(reg);
 }
