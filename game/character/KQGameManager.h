@@ -48,13 +48,6 @@ struct KQCharacterArtificialInteligenceBrain {
     static bool TagMatches(std::string_view tag, const std::vector<std::string>& tags);
 };
 
-class KQCoverTrigger : public engine::Component {
-public:
-    glm::vec3 LeftEndPoint{-1.0f, 0.0f, 0.0f}, RightEndPoint{1.0f, 0.0f, 0.0f};  // local
-    // Closest point to `point` on the segment between the two end points (world space).
-    glm::vec3 GetCoverWallClosestPoint(glm::vec3 point) const;
-};
-
 void registerKitTypes(engine::TypeRegistry& reg);
 
 }  // namespace game::character

@@ -8,6 +8,7 @@
 #include "game/character/DriveVehicles.h"
 #include "game/character/KQCameraController.h"
 #include "game/character/KQCharacterController.h"
+#include "game/character/KQCoverTrigger.h"
 #include "game/character/KQFootPlacement.h"
 #include "game/character/KQFootstep.h"
 #include "game/character/KQGameManager.h"
@@ -27,6 +28,7 @@ namespace game::character {
 void registerTypes(engine::TypeRegistry& reg) {
     registerInputManagerTypes(reg);
     registerKitTypes(reg);
+    registerCoverTypes(reg);
     registerActionTypes(reg);
     registerDriveVehiclesTypes(reg);
     registerHoldableItemTypes(reg);

@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/math/Quaternion.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTypes.h"
 #include "game/Register.h"
@@ -53,7 +54,8 @@ struct CharacterWorld {
     KQCharacterController* ch = nullptr;
     physics::Rigidbody* rb = nullptr;
 
-    explicit CharacterWorld(glm::vec3 spawnAt = {0.0f, 0.02f, 0.0f}, float headingDeg = 0.0f) {
+    // spawn false: the scene without its player spawner.
+    explicit CharacterWorld(glm::vec3 spawnAt = {0.0f, 0.02f, 0.0f}, float headingDeg = 0.0f, bool spawn = true) {
         registerAll(reg);
         world = std::make_unique<engine::World>(
             engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
@@ -62,7 +64,11 @@ struct CharacterWorld {
         engine::ui::uiSystem(*world);
         std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/character_test.json");
         engine::Json scene = engine::Json::parse(in);
-        for (auto& o : scene["objects"])
+        auto& objects = scene["objects"];
+        if (!spawn)
+            for (size_t i = 0; i < objects.size(); ++i)
+                if (objects[i]["name"] == "Player Spawn") objects.erase(i);
+        for (auto& o : objects)
             if (o["name"] == "Player Spawn") {
                 o["position"] = {spawnAt.x, spawnAt.y, spawnAt.z};
                 o["rotation"] = {0.0f, headingDeg, 0.0f};
@@ -74,7 +80,7 @@ struct CharacterWorld {
             ch = spawner->spawned()->getComponent<KQCharacterController>();
             rb = spawner->spawned()->getComponent<physics::Rigidbody>();
         }
-        run(0.5f);  // settle on the ground; the first jump is allowed after 0.2 s
+        if (spawn) run(0.5f);  // settle on the ground; the first jump is allowed after 0.2 s
     }
 
     engine::World& w() { return *world; }
