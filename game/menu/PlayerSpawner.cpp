@@ -56,14 +56,22 @@ void PlayerSpawner::start() {
 
 void PlayerSpawner::onNetworkSpawn() { requestSpawn(); }
 
+std::int32_t PlayerSpawner::DrawSpawnIndex(engine::World& w, int count) {
+    return count > 0 ? w.random().range(0, count) : 0;
+}
+
 void PlayerSpawner::requestSpawn() {
     if (!started_ || requested_ || !isSpawned() || !isOwner()) return;
     requested_ = true;
-    const int count = static_cast<int>(spawners(world()).size());
-    // Every spawn point can be drawn: [0, count).
-    const std::int32_t at = count > 0 ? world().random().range(0, count) : 0;
-    spawnPlayerServerRpc_(localClientId(), world().prefs().getInt("selected", 0), at);
+    SendSpawnRequest();
 }
+
+void PlayerSpawner::SendSpawnRequest() {
+    const int count = static_cast<int>(spawners(world()).size());
+    spawnPlayerServerRpc_(localClientId(), world().prefs().getInt("selected", 0), DrawSpawnIndex(world(), count));
+}
+
+void PlayerSpawner::SendRespawnRequest(std::uint64_t playerId) { respawnPlayerServerRpc_(playerId); }
 
 void PlayerSpawner::spawnOnServer(net::ClientId client, std::int32_t moto, std::int32_t at) {
     engine::World& w = world();

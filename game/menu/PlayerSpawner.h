@@ -35,6 +35,12 @@ public:
     static std::unordered_map<net::ClientId, engine::Ref<engine::GameObject>>& spawnedPlayers(engine::World& world);
     static engine::Transform* GetRandomSpawnPoint(engine::World& world);
 
+    // A spawn point index for a first spawn: any of them, [0, count).
+    static std::int32_t DrawSpawnIndex(engine::World& world, int count);
+    // The owner's requests (the spawn is sent once by itself when the spawner starts).
+    void SendSpawnRequest();
+    void SendRespawnRequest(std::uint64_t playerId);
+
     void start() override;
     void onNetworkSpawn() override;
     void onNetworkDespawn() override;
