@@ -180,13 +180,14 @@ void KQCharacterController::update() {
     if (KQPauseGame::IsPaused(world())) return;
     const bool owner = simulates();
     FootPlacementIKController();
-    GroundCheck();
+    // A copy's ground and wall flags come from its owner: its own probes would be overwritten.
+    if (owner) GroundCheck();
     HealthCheck();
     SetAnimatorParameters();
     SetupDefaultLayersWeights();
     if (IsDead) return;
     DrivingCheck();
-    WallAHeadCheck();
+    if (owner) WallAHeadCheck();
     if (DisableAllMove) {
         LegsLayerWeight = lerpAt(LegsLayerWeight, 0.0f, 8.0f, dt());
     } else {
