@@ -637,12 +637,13 @@ void KQCharacterController::onAnimatorMove(engine::anim::Animator&) {
     if (isActiveAndEnabled() && simulates()) ApplyRootMotionOnLocomotion();
 }
 
-// ---- Contacts: the owner alone judges them (every peer would count the same hit).
+// ---- Contacts: the owner alone judges kills and damage (every peer would count the same hit);
+// a ragdoll zone ragdolls every peer's copy.
 
 void KQCharacterController::onTriggerEnter(engine::Component& other) {
-    if (!simulates() || IsDead) return;
+    if (IsDead) return;
     if (other.compareTag("DeadZone")) {
-        KillCharacter();
+        if (simulates()) KillCharacter();
     } else if (other.compareTag("RagdollZone") && Ragdoller && !IsDriving) {
         IsArmedWeight = 0.0f;
         Ragdoller->State = RagdollState::Ragdolled;
@@ -650,14 +651,14 @@ void KQCharacterController::onTriggerEnter(engine::Component& other) {
 }
 
 void KQCharacterController::onCollisionEnter(const engine::Collision& c) {
-    if (!simulates() || IsDead) return;
     engine::GameObject* other = c.gameObject.get();
-    if (!other) return;
+    if (IsDead || !other) return;
+    if (other->compareTag("RagdollZone") && Ragdoller) Ragdoller->State = RagdollState::Ragdolled;
+    if (!simulates()) return;
     if (other->compareTag("DeadZone")) {
         KillCharacter();
         return;
     }
-    if (other->compareTag("RagdollZone") && Ragdoller) Ragdoller->State = RagdollState::Ragdolled;
     if (!PhysicalDamage || KQCharacterArtificialInteligenceBrain::TagMatches(other->tag(), PhysicalDamageIgnoreTags))
         return;
     auto* body = dynamic_cast<physics::Rigidbody*>(c.rigidbody.get());

@@ -11,7 +11,7 @@
 //   fixedUpdate  owner only, alive and not locked: movement, slope slide, step climbing.
 //   onAnimatorMove  owner only: root motion.
 //   onAnimatorIK every peer: hands and look-at.
-//   contacts     the owner alone judges contact damage, "DeadZone" and "RagdollZone".
+//   contacts     the owner alone judges contact damage and "DeadZone"; "RagdollZone" on every peer.
 // The owner's body is dynamic; every copy's body is kinematic (moved by the transform sync).
 // Received values are checked before they are applied (and by the server before relaying).
 #include <array>
