@@ -118,6 +118,26 @@ TEST_F(Walk, TheValuesCostNothingIdleAndLittleWhileWalking) {
     std::printf("walking: controller %.0f B/s, with the animator synchroniser %.0f B/s\n", walking, withAnimator);
 }
 
+TEST_F(Walk, StanceAndFireModeBlendReachTheCopies) {
+    ownerWorld().input().pressKey(Key::C);
+    peers.step(2);
+    ownerWorld().input().releaseKey(Key::C);
+    peers.run(0.3f);
+    EXPECT_TRUE(owner->IsCrouched);
+    EXPECT_TRUE(onOther->IsCrouched);
+    owner->SwitchToItem(0, true);
+    ownerWorld().input().pressKey(Key::Mouse1);
+    ownerWorld().input().pressKey(Key::D);
+    peers.run(1.5f);
+    ASSERT_TRUE(owner->FiringMode);
+    EXPECT_TRUE(onOther->FiringMode);
+    EXPECT_GT(std::abs(owner->currentHorizontalAnimValue), 0.1f) << "strafing in fire mode";
+    EXPECT_NEAR(onOther->anim->getFloat("Horizontal"), owner->netHorizontalInput.value(), 1e-4f);
+    EXPECT_NEAR(onOther->anim->getFloat("Vertical"), owner->netVerticalInput.value(), 1e-4f);
+    EXPECT_NEAR(onOther->RightHandWeightIK, owner->RightHandWeightIK, 0.05f);
+    EXPECT_NEAR(onOther->LookWeightIK, owner->LookWeightIK, 0.05f);
+}
+
 TEST_F(Walk, LateJoinersHoldTheSameItems) {
     owner->SwitchToItem(0, true);
     peers.run(0.5f);
@@ -164,6 +184,10 @@ TEST_F(Walk, ForgedValuesAndCallsAreRefused) {
          [](const KQCharacterController& c) { return c.netVelocityMultiplier.value() < 16.0f; }},
         {"id 1e6", [&] { owner->netCurrentItemIDRightHand.set(1000000); },
          [](const KQCharacterController& c) { return c.netCurrentItemIDRightHand.value() != 1000000; }},
+        {"left id 1e6", [&] { owner->netCurrentItemIDLeftHand.set(1000000); },
+         [](const KQCharacterController& c) { return c.netCurrentItemIDLeftHand.value() != 1000000; }},
+        {"look weight 3", [&] { owner->netLookWeight.set(3.0f); },
+         [](const KQCharacterController& c) { return c.netLookWeight.value() <= 1.0f; }},
         {"far look point", [&] { owner->netLookPosition.set(glm::vec3(5000.0f, 0.0f, 0.0f)); },
          [](const KQCharacterController& c) { return c.netLookPosition.value().x < 1000.0f; }},
     };

@@ -43,6 +43,8 @@ TEST(Ragdoll, ARagdollZoneHandsTheBodyToPhysicsAndTheCharacterGetsUpAfterResting
             getUpAt = t;
             getUpState = std::string(f.animator()->getCurrentStateInfo(0).name);
             EXPECT_TRUE(f.ch->DisableAllMove) << "locked while down";
+            EXPECT_FALSE(f.ch->CanMove);
+            EXPECT_TRUE(f.ch->IsRagdolled);
         }
     });
     ASSERT_TRUE(checked) << "the zone ragdolled the character";
