@@ -85,3 +85,20 @@ TEST(Weights, StandingOnTooSteepASlopeSlidesDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RootMotion, TheAnimationDrivesTheOwnersBodyWhileGroundedOutOfFireMode) {
+    CharacterWorld f;
+    f.ch->RootMotion = true;
+    f.hold({Key::W, Key::LeftShift});
+    f.run(1.0f);
+    EXPECT_GT(f.horizontalSpeed(), 0.5f) << "moved by the walk's root motion";
+    EXPECT_NEAR(f.ch->RootMotionDeltaPosition.y, 0.0f, 1e-6f);
+    f.ch->FiringMode = true;
+    const glm::vec3 before = f.ch->RootMotionDeltaPosition;
+    f.ch->ApplyRootMotionOnLocomotion();
+    EXPECT_EQ(f.ch->RootMotionDeltaPosition, before) << "no root motion in fire mode";
+}
+
+}  // namespace
