@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameWorld.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/camera/Register.h"
 #include "engine/core/GameObject.h"
@@ -53,17 +54,11 @@ struct Host {
     std::vector<engine::GameObject*> people;
 
     explicit Host(int count) {
-        engine::registerMediaTypes(reg);
-        engine::anim::registerAnimTypes(reg);
-        engine::registerUiTypes(reg);
-        physics::registerTypes(reg);
-        physics::registerRagdollTypes(reg);
-        net::registerTypes(reg);
-        net::registerNetAnimTypes(reg);
-        game::registerGameTypes(reg);
+        game::registerAllTypes(reg);
         reg.add<CircleWalker>("CircleWalker");
         world = std::make_unique<engine::World>(
             engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+        game::setUpGameWorld(*world);
         std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
         world->scenes().loadSceneFromJson(engine::Json::parse(in), "bike_test");
         world->step(kStep);  // the spawner starts the local host and spawns its bike

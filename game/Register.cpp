@@ -2,8 +2,11 @@
 
 #include "engine/core/Registry.h"
 #include "game/bike/Register.h"
+#include "game/character/Register.h"
 #include "game/menu/MenuNetTypes.h"
+#include "game/menu/OnSessionStart.h"
 #include "game/menu/Register.h"
+#include "game/world/Register.h"
 
 namespace game {
 
@@ -11,6 +14,9 @@ void registerGameTypes(engine::TypeRegistry& reg) {
     registerMenuNetTypes(reg);
     menu::registerMenuTypes(reg);
     bike::registerTypes(reg);
+    character::registerTypes(reg);
+    world::registerTypes(reg);
+    menu::registerPlayerHookupTypes(reg);
 }
 
 }  // namespace game

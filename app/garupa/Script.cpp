@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/anim/Animator.h"
+#include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UiDriver.h"
@@ -15,7 +17,7 @@ namespace garupa {
 
 namespace {
 
-enum class Args { None, Key, Name, NameText, Number2, NameNumber, Text, Touch };
+enum class Args { None, Key, Name, NameText, Number2, NameNumber, Text, Touch, Field };
 // joystick takes X Y for the floating joystick, or NAME X Y for a named one.
 
 struct ActionSpec {
@@ -31,6 +33,7 @@ constexpr ActionSpec kActions[] = {
     {"submit", Args::NameText},
     {"touch", Args::Touch},      {"expect_log", Args::Text},     {"expect_no_log", Args::Text},
     {"screenshot", Args::Text},  {"log", Args::Text},            {"quit", Args::None},
+    {"expect_field", Args::Field},
 };
 
 const ActionSpec* findAction(std::string_view name) {
@@ -151,6 +154,27 @@ std::optional<Script> parseScript(std::string_view text, std::string& error) {
                 step.args = {*f, *phase, *x, *y};
                 break;
             }
+            case Args::Field: {
+                // expect_field OBJECT COMPONENT.MEMBER OP VALUE [within SECONDS]
+                auto object = token(rest), member = token(rest), op = token(rest), value = token(rest);
+                if (!object || !member || !op || !value)
+                    return fail("expect_field needs OBJECT COMPONENT.MEMBER OP VALUE [within S]");
+                const size_t dot = member->find('.');
+                if (dot == std::string::npos || dot == 0 || dot + 1 == member->size())
+                    return fail("expect_field needs COMPONENT.MEMBER, got " + *member);
+                static constexpr std::string_view ops[] = {"==", "!=", "<", "<=", ">", ">="};
+                if (std::find(std::begin(ops), std::end(ops), *op) == std::end(ops)) return fail("unknown comparison " + *op);
+                step.args = {*object, member->substr(0, dot), member->substr(dot + 1), *op, *value, "0"};
+                if (auto w = token(rest)) {
+                    auto secs = token(rest);
+                    double within = 0;
+                    if (*w != "within" || !secs || !parseFloat(*secs, within) || within < 0)
+                        return fail("expect_field ends with [within SECONDS]");
+                    step.args[5] = *secs;
+                }
+                if (token(rest)) return fail("expect_field: unexpected text after the check");
+                break;
+            }
             case Args::Text: {
                 std::string t2 = unquote(rest);
                 if (t2.empty() && step.action != "log") return fail(step.action + " needs a text");
@@ -178,7 +202,92 @@ std::optional<Script> loadScript(const std::string& path, std::string& error) {
     return s;
 }
 
+namespace {
+
+// The member's current value: a registered field or property of the component, or, on an
+// Animator, one of its parameters.
+std::optional<engine::Value> readMember(engine::World& world, const ScriptStep& step, std::string& error) {
+    engine::GameObject* go = world.find(step.args[0]);
+    if (!go) {
+        error = "no object named \"" + step.args[0] + "\"";
+        return std::nullopt;
+    }
+    engine::Component* c = go->getComponent(step.args[1]);
+    if (!c) {
+        error = step.args[0] + " has no component " + step.args[1];
+        return std::nullopt;
+    }
+    if (auto v = world.registry().getField(*c, step.args[2])) return v;
+    if (auto* a = dynamic_cast<engine::anim::Animator*>(c); a && a->hasParameter(step.args[2])) {
+        for (const auto& p : a->parameters()) {
+            if (p.name != step.args[2]) continue;
+            switch (p.kind) {
+                case engine::anim::ParameterKind::Float: return engine::Value(a->getFloat(p.name));
+                case engine::anim::ParameterKind::Int: return engine::Value(a->getInteger(p.name));
+                default: return engine::Value(a->getBool(p.name));
+            }
+        }
+    }
+    error = step.args[1] + " has no readable member " + step.args[2];
+    return std::nullopt;
+}
+
+// Compares numbers (booleans as 0 / 1) or, for anything else, the text forms.
+bool compare(const engine::Value& v, const std::string& op, const std::string& expected, std::string& shown) {
+    std::optional<double> have = v.number();
+    if (const bool* b = v.get<bool>()) have = *b ? 1.0 : 0.0;
+    std::optional<double> want;
+    double d = 0;
+    if (expected == "true") want = 1.0;
+    else if (expected == "false") want = 0.0;
+    else if (parseFloat(expected, d)) want = d;
+    if (have && want) {
+        shown = v.get<bool>() ? (*have != 0.0 ? "true" : "false") : std::to_string(*have);
+        if (op == "==") return *have == *want;
+        if (op == "!=") return *have != *want;
+        if (op == "<") return *have < *want;
+        if (op == "<=") return *have <= *want;
+        if (op == ">") return *have > *want;
+        return *have >= *want;
+    }
+    shown = v.toString();
+    if (op == "==") return shown == expected;
+    if (op == "!=") return shown != expected;
+    return false;
+}
+
+}  // namespace
+
+bool ScriptRunner::checkField(engine::World& world, const ScriptStep& step, std::string& error) {
+    auto v = readMember(world, step, error);
+    if (!v) return false;
+    std::string shown;
+    if (compare(*v, step.args[3], step.args[4], shown)) return true;
+    error = step.args[0] + " " + step.args[1] + "." + step.args[2] + " is " + shown + ", expected " + step.args[3] +
+            " " + step.args[4];
+    return false;
+}
+
+double ScriptRunner::lastStepTime() const {
+    double last = 0.0;
+    for (const ScriptStep& s : script_.steps) {
+        last = std::max(last, s.time);
+        if (s.action == "expect_field") last = std::max(last, s.time + std::stod(s.args[5]));
+    }
+    return last;
+}
+
 void ScriptRunner::runDue(engine::World& world, double now) {
+    for (size_t i = 0; i < waiting_.size() && !failed();) {
+        std::string error;
+        if (checkField(world, waiting_[i].step, error)) {
+            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (now > waiting_[i].deadline + 1e-9) {
+            failure_ = "line " + std::to_string(waiting_[i].step.line) + " (expect_field): " + error;
+        } else {
+            ++i;
+        }
+    }
     while (!failed() && !quit_ && next_ < script_.steps.size() && script_.steps[next_].time <= now + 1e-9) {
         const ScriptStep& step = script_.steps[next_++];
         std::string error;
@@ -252,6 +361,14 @@ bool ScriptRunner::run(engine::World& world, const ScriptStep& step, std::string
         if (world.log().contains(step.args[0])) return true;
         error = "expected the log to contain \"" + step.args[0] + "\"";
         return false;
+    }
+    if (a == "expect_field") {
+        if (checkField(world, step, error)) return true;
+        const double within = std::stod(step.args[5]);
+        if (within <= 0.0) return false;
+        waiting_.push_back({step, step.time + within});
+        error.clear();
+        return true;
     }
     if (a == "expect_no_log") {
         if (!world.log().contains(step.args[0])) return true;

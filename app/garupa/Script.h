@@ -37,16 +37,24 @@ public:
     bool quitRequested() const { return quit_; }
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
-    bool allRun() const { return next_ >= script_.steps.size(); }
-    double lastStepTime() const { return script_.steps.empty() ? 0.0 : script_.steps.back().time; }
+    // Every step has run and no expect_field is still waiting out its "within".
+    bool allRun() const { return next_ >= script_.steps.size() && waiting_.empty(); }
+    // The time of the last step, or of the latest deadline of an expect_field.
+    double lastStepTime() const;
 
 private:
+    struct Waiting {
+        ScriptStep step;
+        double deadline = 0.0;
+    };
     bool run(engine::World& world, const ScriptStep& step, std::string& error);
+    bool checkField(engine::World& world, const ScriptStep& step, std::string& error);
 
     Script script_;
     size_t next_ = 0;
     bool quit_ = false;
     std::string failure_;
+    std::vector<Waiting> waiting_;
 };
 
 }  // namespace garupa

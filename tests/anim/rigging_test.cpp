@@ -52,7 +52,7 @@ TEST(AnimatorContent, CharacterAndRiderControllersLoadFromContent) {
     f.steps(8);
     EXPECT_TRUE(a.getCurrentStateInfo(0).isName("Roll"));
     f.steps(60);
-    EXPECT_TRUE(a.getCurrentStateInfo(0).isName("Locomotion"));
+    EXPECT_TRUE(a.getCurrentStateInfo(0).isName("WalkingBlend"));
 }
 
 TEST(AnimatorRootMotion, WalkCoversItsSpeedOverOneSecond) {

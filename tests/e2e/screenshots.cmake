@@ -40,3 +40,10 @@ add_test(NAME e2e.screenshot_script
                  $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
          WORKING_DIRECTORY ${shot_dir})
 set_tests_properties(e2e.screenshot_script PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
+
+# The on-foot player in the town, in its shirt colour (a magenta the town has nowhere).
+add_test(NAME e2e.screenshot_character
+         COMMAND sh -c "${xvfb} \"$0\" --single-player --seconds 3 --screenshot character.png --prefs character.prefs.json && \"$1\" character.png 1280 720 --find 217 26 191"
+                 $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
+         WORKING_DIRECTORY ${shot_dir})
+set_tests_properties(e2e.screenshot_character PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")

@@ -1,0 +1,54 @@
+#include "game/character/Register.h"
+
+#include "game/character/AdvancedRagdollController.h"
+#include "game/character/AimOnMousePosition.h"
+#include "game/character/AimOnRightJoystickDirection.h"
+#include "game/character/CameraAimAssistent.h"
+#include "game/character/Damager.h"
+#include "game/character/DriveVehicles.h"
+#include "game/character/KQCameraController.h"
+#include "game/character/KQCharacterController.h"
+#include "game/character/KQCoverTrigger.h"
+#include "game/character/KQFootPlacement.h"
+#include "game/character/KQFootstep.h"
+#include "game/character/KQGameManager.h"
+#include "game/character/KQHealth.h"
+#include "game/character/KQHoldableItem.h"
+#include "game/character/KQInputManager.h"
+#include "game/character/KQInventory.h"
+#include "game/character/KQTPSAction.h"
+#include "game/character/MeleeWeapon.h"
+#include "game/character/TPSCameraController.h"
+#include "game/character/ThrowableItem.h"
+#include "game/character/Weapon.h"
+#include "game/character/WeaponAimRotationCenter.h"
+
+namespace game::character {
+
+void registerTypes(engine::TypeRegistry& reg) {
+    registerInputManagerTypes(reg);
+    registerKitTypes(reg);
+    registerCoverTypes(reg);
+    registerActionTypes(reg);
+    registerDriveVehiclesTypes(reg);
+    registerHoldableItemTypes(reg);
+    registerWeaponTypes(reg);
+    registerMeleeWeaponTypes(reg);
+    registerThrowableItemTypes(reg);
+    registerInventoryTypes(reg);
+    registerDamagerTypes(reg);
+    registerFootPlacementTypes(reg);
+    registerFootstepTypes(reg);
+    registerAimCenterTypes(reg);
+    registerHealthTypes(reg);
+    registerRagdollControllerTypes(reg);
+    registerCameraControllerTypes(reg);
+    registerTPSCameraTypes(reg);
+    registerAimAssistTypes(reg);
+    registerAimActionTypes(reg);
+    registerJoystickAimTypes(reg);
+    registerBrainTypes(reg);
+    registerControllerTypes(reg);
+}
+
+}  // namespace game::character

@@ -1,0 +1,37 @@
+#pragma once
+// The gameplay scene's game manager (the hub of the world gameplay subsystem). Here: the scene
+// instance, the local player and its joined event, and the death / respawn hooks the character
+// calls; the HUD, chase and respawn sequence are filled in with the world gameplay parts.
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+class TypeRegistry;
+class World;
+}  // namespace engine
+
+namespace game::world {
+
+class GameManager_Tevro : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> player;
+    bool playerIsCaptured = false;
+    engine::Event<> OnPlayerJoined;
+
+    static GameManager_Tevro* Instance(engine::World& world);
+
+    void awake() override;
+    void onDestroy() override;
+
+    void OnPlayerDeath(engine::GameObject* playerObject);
+    void OnPlayerRespawn(engine::GameObject* playerObject);
+    void StartPlayerRespawnSequence(engine::GameObject* playerObject);
+    void disablePlayerCamera();
+    void enablePlayerCamera();
+    void RecklessDrivingDetected() {}
+};
+
+void registerGameManagerTypes(engine::TypeRegistry& reg);
+
+}  // namespace game::world
