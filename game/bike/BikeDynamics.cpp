@@ -36,9 +36,8 @@ float wheelHeight(float radius, float rakeDeg, float hitDistance) {
 }
 
 SurfaceFrame surfaceFrame(const SurfaceInputs& in) {
-    SurfaceFrame f{.grounded = in.frontGrounded || in.rearGrounded,
-                   .forward = in.currentForward,
-                   .up = in.currentUp};
+    SurfaceFrame f{
+        .grounded = in.frontGrounded || in.rearGrounded, .forward = in.currentForward, .up = in.currentUp};
     if (in.frontGrounded && in.rearGrounded)
         f.groundNormal = vec::normalized(in.normalFront + in.normalRear);
     else if (in.frontGrounded)
@@ -87,8 +86,8 @@ Compression compression(const WheelContact& front, const WheelContact& rear, flo
     return c;
 }
 
-glm::vec3 suspensionNormal(bool frontGrounded, bool rearGrounded, glm::vec3 rearNormal, glm::vec3 groundNormal,
-                           glm::vec3 axle, glm::vec3 rotatorUp, glm::vec3 bodyUp) {
+glm::vec3 suspensionNormal(bool frontGrounded, bool rearGrounded, glm::vec3 rearNormal,
+                           glm::vec3 groundNormal, glm::vec3 axle, glm::vec3 rotatorUp, glm::vec3 bodyUp) {
     glm::vec3 base = kUp;
     if (rearGrounded && !frontGrounded)
         base = rearNormal;

@@ -24,7 +24,7 @@ float wheelHeight(float radius, float rakeDeg, float hitDistance);
 struct SurfaceInputs {
     bool frontGrounded = false, rearGrounded = false;
     glm::vec3 normalFront{0, 1, 0}, normalRear{0, 1, 0};
-    glm::vec3 axle{0, 0, 1};  // rear wheel to front wheel
+    glm::vec3 axle{0, 0, 1};                     // rear wheel to front wheel
     glm::vec3 right{1, 0, 0}, forward{0, 0, 1};  // the heading node's axes
     glm::vec3 currentForward{0, 0, 1}, currentUp{0, 1, 0};
     bool doingWheelie = false;
@@ -56,8 +56,8 @@ Compression compression(const WheelContact& front, const WheelContact& rear, flo
 
 // Suspension direction: the ground normal (rear contact first) with its sideways tilt removed.
 // axle: rear to front anchor; rotatorUp and bodyUp: the heading node's and the bike's up axes.
-glm::vec3 suspensionNormal(bool frontGrounded, bool rearGrounded, glm::vec3 rearNormal, glm::vec3 groundNormal,
-                           glm::vec3 axle, glm::vec3 rotatorUp, glm::vec3 bodyUp);
+glm::vec3 suspensionNormal(bool frontGrounded, bool rearGrounded, glm::vec3 rearNormal,
+                           glm::vec3 groundNormal, glm::vec3 axle, glm::vec3 rotatorUp, glm::vec3 bodyUp);
 // Spring minus damper along n, before the lean scale.
 glm::vec3 suspensionForce(glm::vec3 n, glm::vec3 velocity, float compressionTotal, float step,
                           const BikeSuspension& s);

@@ -307,16 +307,15 @@ void MototrixControllerPro::fixedUpdate() {
 
 void MototrixControllerPro::calculateSuspensionParams() {
     const BikeGeometry& g = bikeGeometry;
-    const dyn::Compression c =
-        dyn::compression({.grounded = frontWheelIsGrounded,
-                          .distance = frontWheelHit.distance,
-                          .rayLength = maxFrontRaycastDistance,
-                          .rakeDeg = g.FrontWheelAngle},
-                         {.grounded = rearWheelIsGrounded,
-                          .distance = rearWheelHit.distance,
-                          .rayLength = maxRearRaycastDistance,
-                          .rakeDeg = g.RearWheelAngle},
-                         bikeSuspension.MaxCompression);
+    const dyn::Compression c = dyn::compression({.grounded = frontWheelIsGrounded,
+                                                 .distance = frontWheelHit.distance,
+                                                 .rayLength = maxFrontRaycastDistance,
+                                                 .rakeDeg = g.FrontWheelAngle},
+                                                {.grounded = rearWheelIsGrounded,
+                                                 .distance = rearWheelHit.distance,
+                                                 .rayLength = maxRearRaycastDistance,
+                                                 .rakeDeg = g.RearWheelAngle},
+                                                bikeSuspension.MaxCompression);
     compression_f = c.front;
     compression_r = c.rear;
     compression_Total = c.total;

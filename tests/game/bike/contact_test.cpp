@@ -34,9 +34,8 @@ TEST(BikeContact, RayLengthsAndWheelHeights) {
     };
     // Defaults: front 0.5 m at 15° (ray 1.0176), rear 0.5 m upright (ray 1.0).
     for (const Case& k : {Case{0.5f, 15.0f, 1.0176381f, 1.0176381f, 0.0f},
-                          Case{0.5f, 15.0f, 0.5f, 1.0176381f, 0.5176381f},
-                          Case{0.5f, 0.0f, 0.7f, 1.0f, 0.3f}, Case{0.4f, 60.0f, 0.5f, 1.2f, 0.7f},
-                          Case{0.3f, 60.0f, 0.9f, 0.9f, 0.0f}}) {
+                          Case{0.5f, 15.0f, 0.5f, 1.0176381f, 0.5176381f}, Case{0.5f, 0.0f, 0.7f, 1.0f, 0.3f},
+                          Case{0.4f, 60.0f, 0.5f, 1.2f, 0.7f}, Case{0.3f, 60.0f, 0.9f, 0.9f, 0.0f}}) {
         SCOPED_TRACE(testing::Message() << "radius " << k.radius << " rake " << k.rake << " hit " << k.hit);
         EXPECT_NEAR(dyn::rayLength(k.radius, k.rake), k.length, 1e-5f);
         EXPECT_NEAR(dyn::wheelHeight(k.radius, k.rake, k.hit), k.height, 1e-5f);
@@ -148,7 +147,10 @@ TEST(BikeContact, SurfaceFrame) {
          along(20),
          pitched(20)},
         {"airborne: world up and a level forward",
-         {.normalFront = pitched(20), .forward = along(25), .currentForward = along(20), .currentUp = pitched(20)},
+         {.normalFront = pitched(20),
+          .forward = along(25),
+          .currentForward = along(20),
+          .currentUp = pitched(20)},
          false,
          up,
          fwd,
@@ -184,20 +186,21 @@ TEST(BikeContact, CompressionAndSnapDistance) {
     const float F = 1.0176381f, R = 1.0f;
     const std::vector<Case> cases = {
         {"light load", true, 0.8f, true, 0.75f, 0.5f, 0.2138659f, 0.25f, 0.2319330f, 0.2282893f, -0.2693961f},
-        {"over-compressed", true, 0.2f, true, 0.1f, 0.5f, 0.8034665f, 0.9f, 0.8517332f, 0.8380445f, 0.3351649f},
+        {"over-compressed", true, 0.2f, true, 0.1f, 0.5f, 0.8034665f, 0.9f, 0.8517332f, 0.8380445f,
+         0.3351649f},
         {"the front in the air counts nothing", false, 0.2f, true, 0.1f, 0.5f, 0.0f, 0.9f, 0.45f, 0.45f,
          -0.0495741f},
-        {"a lower limit lifts further", true, 0.2f, true, 0.1f, 0.3f, 0.8034665f, 0.9f, 0.8517332f, 0.8380445f,
-         0.5334612f},
+        {"a lower limit lifts further", true, 0.2f, true, 0.1f, 0.3f, 0.8034665f, 0.9f, 0.8517332f,
+         0.8380445f, 0.5334612f},
         {"hits beyond the ray and inside the anchor clamp", true, 2.0f, true, -1.0f, 0.5f, 0.0f, 1.0f, 0.5f,
          0.5f, 0.0f},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const dyn::Compression c =
-            dyn::compression({.grounded = k.frontDown, .distance = k.frontHit, .rayLength = F, .rakeDeg = 15.0f},
-                             {.grounded = k.rearDown, .distance = k.rearHit, .rayLength = R, .rakeDeg = 0.0f},
-                             k.maxCompression);
+        const dyn::Compression c = dyn::compression(
+            {.grounded = k.frontDown, .distance = k.frontHit, .rayLength = F, .rakeDeg = 15.0f},
+            {.grounded = k.rearDown, .distance = k.rearHit, .rayLength = R, .rakeDeg = 0.0f},
+            k.maxCompression);
         EXPECT_NEAR(c.front, k.front, 1e-5f);
         EXPECT_NEAR(c.rear, k.rear, 1e-5f);
         EXPECT_NEAR(c.total, k.total, 1e-5f);
@@ -225,8 +228,8 @@ TEST(BikeContact, SuspensionNormal) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        expectVec(dyn::suspensionNormal(k.front, k.rear, k.rearNormal, k.groundNormal, {0, 0, 1.4f}, k.rotatorUp,
-                                        up),
+        expectVec(dyn::suspensionNormal(k.front, k.rear, k.rearNormal, k.groundNormal, {0, 0, 1.4f},
+                                        k.rotatorUp, up),
                   k.expected);
     }
 }

@@ -1,4 +1,5 @@
 // Riding the bike test scene in a fixed-step headless world, driven through BikeInput.
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -29,7 +30,7 @@ struct Phase {
 };
 
 struct Trace {
-    float minY = 1e9f, maxY = -1e9f;
+    float minY = 1e9f, maxY = -1e9f, maxSpeed = 0.0f;
     bool allFinite = true;
     int takeOffs = 0, landings = 0;
 };
@@ -51,118 +52,149 @@ void ride(BikeWorld& b, const std::vector<Phase>& phases, Trace& t) {
                           finite(b.bike->bikeReferences.Rotator->transform().eulerAngles());
             t.minY = std::min(t.minY, pos.y);
             t.maxY = std::max(t.maxY, pos.y);
+            t.maxSpeed = std::max(t.maxSpeed, b.forwardSpeed());
         }
 }
 
-TEST(BikeRide, ScenarioTable) {
-    const BikeInput throttle{.Accelerate = 1};
-    const std::vector<RideCase> cases = {
-        {"settles on its suspension and stands still",
-         {0, 0.45f, 0},
-         0,
-         {{{}, 3.0f}},
-         [](BikeWorld& b, const Trace&) {
-             EXPECT_TRUE(b.bike->frontWheelIsGrounded && b.bike->rearWheelIsGrounded);
-             EXPECT_NEAR(b.bike->compression_Total, kRestCompression, 0.01f);
-             EXPECT_LT(glm::length(b.rb->velocity()), 0.01f);
-             EXPECT_LT(glm::length(glm::vec2(b.position().x, b.position().z)), 0.01f);
-         }},
-        {"full throttle for 2 s: about 9.5 m/s² from the acceleration curve",
-         {0, 0.45f, 0},
-         0,
-         {{{}, 1.0f}, {throttle, 2.0f}},
-         [](BikeWorld& b, const Trace&) {
-             EXPECT_GT(b.forwardSpeed(), 18.0f);
-             EXPECT_LT(b.forwardSpeed(), 20.0f);
-             EXPECT_NEAR(b.position().x, 0.0f, 0.05f);
-         }},
-        {"coasting loses 1 m/s each second",
-         {0, 0.45f, 0},
-         0,
-         {{{}, 1.0f}, {throttle, 1.5f}, {{}, 2.0f}},
-         [](BikeWorld& b, const Trace&) {
-             // 1.5 s of throttle gives ~14.5 m/s; rolling resistance then takes 2 m/s.
-             EXPECT_NEAR(b.forwardSpeed(), 12.5f, 0.6f);
-         }},
-        {"the rear brake stops the bike and does not reverse it",
-         {0, 0.45f, 0},
-         0,
-         {{{}, 1.0f}, {throttle, 1.5f}, {{.RearBrake = 1}, 3.0f}},
-         [](BikeWorld& b, const Trace&) {
-             EXPECT_NEAR(b.forwardSpeed(), 0.0f, 0.05f);
-             EXPECT_GT(b.position().z, 5.0f);
-         }},
-        {"brake/reverse stops, then reverses up to its limit",
-         {0, 0.45f, 0},
-         0,
-         {{{}, 1.0f}, {throttle, 1.0f}, {{.Reverse = 1}, 5.0f}},
-         [](BikeWorld& b, const Trace&) {
-             EXPECT_LT(b.forwardSpeed(), -0.8f);
-             EXPECT_GT(b.forwardSpeed(), -1.25f);  // 0.4 × reverseMaxSpeed
-         }},
-        {"a steer input while standing still turns nothing",
-         {0, 0.45f, 0},
-         0,
-         {{{.SteeringRight = 1}, 2.0f}},
-         [](BikeWorld& b, const Trace&) {
-             EXPECT_NEAR(engine::math::deltaAngle(0.0f, b.heading()), 0.0f, 0.01f);
-         }},
-        {"a burnout spins in place toward the steer",
-         {0, 0.45f, 0},
-         0,
-         {{{}, 1.0f}, {{.Accelerate = 1, .Reverse = 1, .SteeringLeft = 1}, 3.0f}},
-         [](BikeWorld& b, const Trace&) {
-             EXPECT_TRUE(b.bike->isDoingBurnout());
-             // 10°/s × the ramp (0 → 1 over 1 s): about 25° in 3 s, to the left.
-             const float turned = engine::math::deltaAngle(0.0f, b.heading());
-             EXPECT_LT(turned, -20.0f);
-             EXPECT_GT(turned, -30.0f);
-             EXPECT_LT(glm::length(glm::vec2(b.position().x, b.position().z)), 0.5f);
-         }},
-        {"climbs the slope",
-         {20, 0.45f, 0},
-         0,
-         {{{}, 1.0f}, {throttle, 5.0f}},
-         [](BikeWorld& b, const Trace& t) {
-             EXPECT_TRUE(t.allFinite);
-             EXPECT_GT(t.maxY, 3.0f);  // the top of the slope is 3.5 m up
-             EXPECT_GT(b.position().z, 30.0f);
-         }},
-        {"jumps the ramp and lands without tunnelling",
-         {-20, 0.45f, 0},
-         0,
-         {{{}, 1.0f}, {throttle, 3.0f}, {{}, 3.0f}},
-         [](BikeWorld& b, const Trace& t) {
-             EXPECT_TRUE(t.allFinite);
-             EXPECT_GT(t.maxY, 1.5f);
-             EXPECT_GE(t.takeOffs, 1);
-             EXPECT_GE(t.landings, 1);
-             EXPECT_GT(t.minY, 0.0f);  // the suspension may bottom out; the body stays above the ground
-             EXPECT_TRUE(b.bike->bikeIsGrounded);
-             EXPECT_NEAR(b.position().y, 0.385f, 0.05f);
-         }},
-        {"stops at the wall",
-         {0, 0.45f, 100},
-         0,
-         {{{}, 1.0f}, {throttle, 4.0f}},
-         [](BikeWorld& b, const Trace& t) {
-             EXPECT_TRUE(t.allFinite);
-             EXPECT_LT(b.position().z, 119.0f);
-         }},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        BikeWorld b(k.spawn, k.heading);
-        ASSERT_NE(b.bike, nullptr);
-        b.provider->setEnabled(false);
-        Trace t;
-        b.bike->bikeEvents.OnTakeOff.addListener([&t] { ++t.takeOffs; });
-        b.bike->bikeEvents.OnGrounded.addListener([&t] { ++t.landings; });
-        ride(b, k.phases, t);
-        k.check(b, t);
-        EXPECT_EQ(b.w().log().count(engine::LogLevel::Error), 0u);
-    }
+const BikeInput throttle{.Accelerate = 1};
+
+const std::vector<RideCase> kRides = {
+    {"settles on its suspension and stands still",
+     {0, 0.45f, 0},
+     0,
+     {{{}, 3.0f}},
+     [](BikeWorld& b, const Trace&) {
+         EXPECT_TRUE(b.bike->frontWheelIsGrounded && b.bike->rearWheelIsGrounded);
+         EXPECT_NEAR(b.bike->compression_Total, kRestCompression, 0.01f);
+         EXPECT_LT(glm::length(b.rb->velocity()), 0.01f);
+         EXPECT_LT(glm::length(glm::vec2(b.position().x, b.position().z)), 0.01f);
+     }},
+    {"full throttle for 2 s: about 9.5 m/s² from the acceleration curve",
+     {0, 0.45f, 0},
+     0,
+     {{{}, 1.0f}, {throttle, 2.0f}},
+     [](BikeWorld& b, const Trace&) {
+         EXPECT_GT(b.forwardSpeed(), 18.0f);
+         EXPECT_LT(b.forwardSpeed(), 20.0f);
+         EXPECT_NEAR(b.position().x, 0.0f, 0.05f);
+     }},
+    {"coasting loses 1 m/s each second",
+     {0, 0.45f, 0},
+     0,
+     {{{}, 1.0f}, {throttle, 1.5f}, {{}, 2.0f}},
+     [](BikeWorld& b, const Trace&) {
+         // 1.5 s of throttle gives ~14.5 m/s; rolling resistance then takes 2 m/s.
+         EXPECT_NEAR(b.forwardSpeed(), 12.5f, 0.6f);
+     }},
+    {"the rear brake stops the bike and does not reverse it",
+     {0, 0.45f, 0},
+     0,
+     {{{}, 1.0f}, {throttle, 1.5f}, {{.RearBrake = 1}, 3.0f}},
+     [](BikeWorld& b, const Trace&) {
+         EXPECT_NEAR(b.forwardSpeed(), 0.0f, 0.05f);
+         EXPECT_GT(b.position().z, 5.0f);
+     }},
+    {"brake/reverse stops, then reverses up to its limit",
+     {0, 0.45f, 0},
+     0,
+     {{{}, 1.0f}, {throttle, 1.0f}, {{.Reverse = 1}, 5.0f}},
+     [](BikeWorld& b, const Trace&) {
+         EXPECT_LT(b.forwardSpeed(), -0.8f);
+         EXPECT_GT(b.forwardSpeed(), -1.25f);  // 0.4 × reverseMaxSpeed
+     }},
+    {"a steer input while standing still turns nothing",
+     {0, 0.45f, 0},
+     0,
+     {{{.SteeringRight = 1}, 2.0f}},
+     [](BikeWorld& b, const Trace&) {
+         EXPECT_NEAR(engine::math::deltaAngle(0.0f, b.heading()), 0.0f, 0.01f);
+     }},
+    {"a burnout spins in place toward the steer",
+     {0, 0.45f, 0},
+     0,
+     {{{}, 1.0f}, {{.Accelerate = 1, .Reverse = 1, .SteeringLeft = 1}, 3.0f}},
+     [](BikeWorld& b, const Trace&) {
+         EXPECT_TRUE(b.bike->isDoingBurnout());
+         // 10°/s × the ramp (0 → 1 over 1 s): about 25° in 3 s, to the left.
+         const float turned = engine::math::deltaAngle(0.0f, b.heading());
+         EXPECT_LT(turned, -20.0f);
+         EXPECT_GT(turned, -30.0f);
+         EXPECT_LT(glm::length(glm::vec2(b.position().x, b.position().z)), 0.5f);
+     }},
+    {"climbs the slope",
+     {20, 0.45f, 0},
+     0,
+     {{{}, 1.0f}, {throttle, 5.0f}},
+     [](BikeWorld& b, const Trace& t) {
+         EXPECT_TRUE(t.allFinite);
+         EXPECT_GT(t.maxY, 3.0f);  // the top of the slope is 3.5 m up
+         EXPECT_GT(b.position().z, 30.0f);
+     }},
+    {"jumps the ramp and lands without tunnelling",
+     {-20, 0.45f, 0},
+     0,
+     {{{}, 1.0f}, {throttle, 3.0f}, {{}, 3.0f}},
+     [](BikeWorld& b, const Trace& t) {
+         EXPECT_TRUE(t.allFinite);
+         EXPECT_GT(t.maxY, 1.5f);
+         EXPECT_GE(t.takeOffs, 1);
+         EXPECT_GE(t.landings, 1);
+         EXPECT_GT(t.minY, 0.0f);  // the suspension may bottom out; the body stays above the ground
+         EXPECT_TRUE(b.bike->bikeIsGrounded);
+         EXPECT_NEAR(b.position().y, 0.385f, 0.05f);
+     }},
+    {"stops at the wall",
+     {0, 0.45f, 100},
+     0,
+     {{{}, 1.0f}, {throttle, 4.0f}},
+     [](BikeWorld& b, const Trace& t) {
+         EXPECT_TRUE(t.allFinite);
+         // It reached the wall (its face is at z = 119.5, the capsule's nose 1.1 m ahead of the
+         // body) at speed, and the wall holds it there with the throttle still open.
+         EXPECT_GT(t.maxSpeed, 15.0f);
+         EXPECT_GT(b.position().z, 117.5f);
+         EXPECT_LT(b.position().z, 119.0f);
+         EXPECT_LT(std::abs(b.forwardSpeed()), 1.0f);
+     }},
+};
+
+// Printed by its name where a test lists its parameter.
+void PrintTo(const RideCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class BikeRide : public testing::TestWithParam<RideCase> {};
+
+TEST_P(BikeRide, Scenario) {
+    const RideCase& k = GetParam();
+    BikeWorld b(k.spawn, k.heading);
+    ASSERT_NE(b.bike, nullptr);
+    b.provider->setEnabled(false);
+    Trace t;
+    b.bike->bikeEvents.OnTakeOff.addListener([&t] { ++t.takeOffs; });
+    b.bike->bikeEvents.OnGrounded.addListener([&t] { ++t.landings; });
+    ride(b, k.phases, t);
+    k.check(b, t);
+    EXPECT_EQ(b.w().log().count(engine::LogLevel::Error), 0u);
+}
+
+// Case names as test names: "stops at the wall" runs as BikeRide.Scenario/stops_at_the_wall.
+std::string caseName(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rides, BikeRide, testing::ValuesIn(kRides),
+                         [](const testing::TestParamInfo<RideCase>& info) {
+                             return caseName(info.param.name);
+                         });
 
 TEST(BikeRide, SteeringFollowsTheBicycleRuleAndLeanFollowsSpeed) {
     struct Case {

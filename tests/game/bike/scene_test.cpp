@@ -46,7 +46,8 @@ void bareSurfaces(const engine::Json& o, const std::string& path, std::vector<st
 
 TEST(BikeScenes, EverySolidSurfaceOfEveryContentSceneHasALook) {
     int scenes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(GARUPA_CONTENT_DIR) + "/scenes")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(GARUPA_CONTENT_DIR) + "/scenes")) {
         if (entry.path().extension() != ".json") continue;
         ++scenes;
         SCOPED_TRACE(entry.path().filename().string());
