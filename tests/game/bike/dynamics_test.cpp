@@ -249,6 +249,76 @@ TEST(BikeWheelie, StateMachine) {
     }
 }
 
+TEST(BikeWheelie, OneFrameOfEachBranch) {
+    const BikeSettings s;
+    struct Case {
+        std::string name;
+        dyn::WheelieState state;
+        BikeInput input;
+        float speed, pitch;  // the node's signed x angle before the frame (nose up negative)
+        float expected;      // after one frame of 0.1 s
+    };
+    // The timer first moves by dt² × 3 = 0.03 (0.30 → 0.33); letting down covers that share of the
+    // way to level, a third of it for a high wheelie under braking, twice it for a low one.
+    const dyn::WheelieState down{.isDoingWheelie = true, .wheelieTimer = 0.3f};
+    const BikeInput coast{.Accelerate = 1};
+    const BikeInput brake{.Reverse = 1};
+    const std::vector<Case> cases = {
+        {"letting down", down, coast, 5.0f, -45.0f, -45.0f + 0.33f * 45.0f},
+        {"a high one under braking comes down slower", down, brake, 5.0f, -45.0f, -45.0f + 0.11f * 45.0f},
+        {"the handbrake brakes too", down, {.HandBrake = 1}, 5.0f, -45.0f, -45.0f + 0.11f * 45.0f},
+        {"not below 1 m/s", down, brake, 1.0f, -45.0f, -45.0f + 0.33f * 45.0f},
+        {"a low one under braking comes down faster", down, brake, 5.0f, -30.0f, -30.0f + 0.66f * 30.0f},
+        {"at exactly 40° the plain rate", down, brake, 5.0f, -40.0f, -40.0f + 0.33f * 40.0f},
+        {"the first frame of a let-down restarts the timer",
+         {.isDoingWheelie = true, .wheelieTimer = 0.3f, .wheelieTrigger = true},
+         coast,
+         5.0f,
+         -45.0f,
+         -45.0f},
+        {"holding: the timer's share of the way to the limit",
+         {.isDoingWheelie = true, .wheelieTimer = 0.3f, .wheelieTrigger = true},
+         {.Accelerate = 1, .Wheelie = 1},
+         5.0f,
+         -10.0f,
+         -10.0f + 0.33f * -20.0f},
+        {"the first frame of a hold restarts the timer",
+         {.isDoingWheelie = true, .wheelieTimer = 0.3f},
+         {.Accelerate = 1, .Wheelie = 1},
+         5.0f,
+         -10.0f,
+         -10.0f},
+        // Settling: k = (0.2 + 0.8 × clamp01(angle / 50)) × dt × 3.
+        {"a high wheelie settles faster", {}, {}, 0.0f, -45.0f, -45.0f + 45.0f * 0.92f * 0.3f},
+        {"a low one slower", {}, {}, 0.0f, -10.0f, -10.0f + 10.0f * 0.36f * 0.3f},
+        {"above 50° the rate holds", {}, {}, 0.0f, -60.0f, -60.0f + 60.0f * 0.3f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        dyn::WheelieState w = k.state;
+        const float got = dyn::stepWheelie(
+            w, {.input = k.input, .speed = k.speed, .rearGrounded = true, .frontGrounded = false, .dt = 0.1f},
+            engine::math::wrap360(k.pitch), s);
+        EXPECT_NEAR(engine::math::deltaAngle(0.0f, got), k.expected, 1e-3f);
+        EXPECT_NEAR(w.wheelieAngle, -k.pitch, 1e-3f);  // the pitch before this frame, nose up
+    }
+}
+
+TEST(BikeWheelie, TheTimerGrowsWithTheSquareOfTheFrameTime) {
+    // T seconds into a hold the node has covered about 1 − exp(−3 T² / 2) of the way, at any frame rate.
+    const BikeSettings s;
+    for (float dt : {1.0f / 120.0f, 1.0f / 60.0f, 1.0f / 30.0f}) {
+        SCOPED_TRACE(dt);
+        dyn::WheelieState w;
+        float pitch = 0.0f;
+        const dyn::WheelieInputs hold{
+            .input = {.Accelerate = 1, .Wheelie = 1}, .speed = 5.0f, .rearGrounded = true, .dt = dt};
+        for (int i = 0, n = static_cast<int>(std::lround(0.6f / dt)); i < n; ++i)
+            pitch = engine::math::wrap360(dyn::stepWheelie(w, hold, pitch, s));
+        EXPECT_NEAR(-engine::math::deltaAngle(0.0f, pitch), 30.0f * (1.0f - std::exp(-1.5f * 0.36f)), 0.6f);
+    }
+}
+
 TEST(BikeWheelie, RisesToTheLimitAndComesBackTheShortWay) {
     const BikeSettings s;
     dyn::WheelieState w;

@@ -10,6 +10,8 @@
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/ui/UiDriver.h"
 #include "game/bike/BikeParts.h"
 #include "net/LoopbackTransport.h"
 
@@ -311,6 +313,13 @@ TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
     EXPECT_EQ(rb->position(), glm::vec3(5, 0.45f, 0));
     EXPECT_FALSE(ctl->bikeIsGrounded);
     EXPECT_EQ(ctl->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
+    // Its input provider reads no keys either.
+    ctl->bikeInput = {};
+    engine::ui::key(b.w(), "W", true);
+    b.w().step(kStep);
+    EXPECT_EQ(local->getComponent<game::bike::BikeInputProvider>()->Accelerate, 0.0f);
+    EXPECT_EQ(ctl->bikeInput.Accelerate, 0.0f);
+    EXPECT_EQ(b.bike->bikeInput.Accelerate, 1.0f);  // the spawned, owned bike takes the key
 }
 
 }  // namespace
@@ -357,6 +366,12 @@ TEST(BikeOwnership, OnlyTheOwnerSimulates) {
     EXPECT_EQ(theirs->localBikeVelocity(), glm::vec3(0.0f));
     EXPECT_FALSE(theirs->centerInitialized);
     EXPECT_EQ(theirs->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
+    // The copy's input provider ignores the client's keys.
+    theirs->bikeInput = {};
+    engine::ui::key(client, "W", true);
+    frame();
+    EXPECT_EQ(copy->getComponent<game::bike::BikeInputProvider>()->Accelerate, 0.0f);
+    EXPECT_EQ(theirs->bikeInput.Accelerate, 0.0f);
 }
 
 TEST(BikeOperations, ProvideInputStopStartAndWheelieReset) {
@@ -392,6 +407,64 @@ TEST(BikeOperations, ProvideInputStopStartAndWheelieReset) {
     EXPECT_FALSE(c.wheelie.isDoingWheelie || c.wheelie.wheelieTrigger);
     EXPECT_EQ(c.wheelie.wheelieAngle, 0.0f);
     EXPECT_EQ(c.wheelie.wheelieTimer, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The bike template with its trail and smoke templates named, registered under a new name.
+std::string bikeWith(engine::World& w, const std::string& name, const std::string& trail,
+                     const std::string& smoke) {
+    engine::Json t = *w.scenes().templateData("Bike");
+    for (auto& c : t["components"])
+        if (c["type"] == "MototrixControllerPro") {
+            c["fields"]["bikeReferences"]["skidmarksPrefab"] = trail;
+            c["fields"]["bikeReferences"]["tireSmokePrefab"] = smoke;
+            c["fields"]["bikeGeometry"] = {{"RearWheelRadius", 0.45}, {"RearWheelWidth", 0.35}};
+        }
+    w.scenes().registerTemplate(name, t);
+    return name;
+}
+
+TEST(BikeSetUp, TrailAndSmokeFromTheirTemplatesOrAWarning) {
+    BikeWorld b({}, 0.0f, false);
+    engine::World& w = b.w();
+    w.scenes().registerTemplate(
+        "TestTrail", engine::Json{{"name", "TestTrail"}, {"components", {{{"type", "SkidmarkController"}}}}});
+    w.scenes().registerTemplate(
+        "TestSmoke", engine::Json{{"name", "TestSmoke"}, {"components", {{{"type", "ParticleSystem"}}}}});
+    w.scenes().registerTemplate("Nothing", engine::Json{{"name", "Nothing"}});
+
+    engine::GameObject* full = w.instantiate(bikeWith(w, "FullBike", "TestTrail", "TestSmoke"));
+    ASSERT_NE(full, nullptr);
+    w.step(kStep);
+    auto* c = full->getComponent<game::bike::MototrixControllerPro>();
+    ASSERT_NE(c->skidmarkController(), nullptr);
+    EXPECT_EQ(c->skidmarkController()->transform().parent(), nullptr);  // a root of its own
+    EXPECT_FLOAT_EQ(c->skidmarkController()->SkidmarkWidth, 0.35f);     // the rear tyre's width
+    ASSERT_TRUE(c->tireSmoke_ps);
+    engine::Transform& smoke = c->tireSmoke_ps->transform();
+    EXPECT_EQ(smoke.parent(), &c->bikeReferences.RearWheel->transform());
+    EXPECT_EQ(smoke.localPosition(), glm::vec3(0.0f, 0.45f, 0.0f));
+    EXPECT_FALSE(c->tireSmoke_ps->isPlaying());
+    EXPECT_EQ(w.log().count(engine::LogLevel::Warning), 0u);
+
+    struct Case {
+        std::string trail, smoke, warning;
+    };
+    for (const Case& k : {Case{"", "TestSmoke", "No Skidmarks Prefab has been assigned"},
+                          Case{"Nothing", "TestSmoke", "No Skidmarks Controller found in the prefab"},
+                          Case{"TestTrail", "", "No Tire Smoke Prefab has been assigned"},
+                          Case{"TestTrail", "Nothing", "No ParticleSystem found in the Tire Smoke prefab"}}) {
+        SCOPED_TRACE(k.warning);
+        const size_t before = w.log().count(engine::LogLevel::Warning);
+        engine::GameObject* bike =
+            w.instantiate(bikeWith(w, "Bike_" + k.trail + "_" + k.smoke, k.trail, k.smoke));
+        ASSERT_NE(bike, nullptr);
+        EXPECT_EQ(w.log().count(engine::LogLevel::Warning), before + 1);
+        EXPECT_TRUE(w.log().contains(k.warning));
+    }
 }
 
 }  // namespace
