@@ -237,6 +237,11 @@ void stepBurnout(BurnoutState& b, const BikeInput& in, bool bothGrounded, float 
     }
 }
 
+bool overturned(glm::vec3 rearNormal, glm::vec3 frontNormal, glm::vec3 groundNormal) {
+    return vec::angle(kUp, rearNormal) > 90.0f || vec::angle(kUp, frontNormal) > 90.0f ||
+           vec::angle(kUp, groundNormal) > 90.0f;
+}
+
 float stepWheelie(WheelieState& w, const WheelieInputs& in, float currentPitch, const BikeSettings& s) {
     using engine::math::deltaAngle;
     const BikeInput& k = in.input;

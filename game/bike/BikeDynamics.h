@@ -146,6 +146,9 @@ struct WheelieInputs {
     float dt = 0.0f;          // frame time
 };
 
+// True when any of the three ground normals is more than 90° off world up: no wheelie there.
+bool overturned(glm::vec3 rearNormal, glm::vec3 frontNormal, glm::vec3 groundNormal);
+
 // One frame of the wheelie. currentPitch is the wheelie node's local x Euler angle (0..360);
 // returns its new local x angle (degrees, nose up negative).
 float stepWheelie(WheelieState& w, const WheelieInputs& in, float currentPitch, const BikeSettings& s);

@@ -261,9 +261,7 @@ void MototrixControllerPro::applyBurnoutRotation(float dt) {
 
 void MototrixControllerPro::wheelieAnimation(float dt) {
     engine::Transform& wt = *node(bikeReferences.WheelieTransform);
-    const bool overturned = vec::angle(kUp, groundNormal_rear) > 90.0f ||
-                            vec::angle(kUp, groundNormal_front) > 90.0f ||
-                            vec::angle(kUp, groundNormal) > 90.0f;
+    const bool overturned = dyn::overturned(groundNormal_rear, groundNormal_front, groundNormal);
     const dyn::WheelieInputs in{.input = bikeInput,
                                 .speed = glm::length(localBikeVelocity_),
                                 .rearGrounded = rearWheelIsGrounded,

@@ -247,6 +247,14 @@ TEST(BikeWheelie, StateMachine) {
                          0.0f, s);
         EXPECT_EQ(w.isDoingWheelie, k.expectDoing);
     }
+    // Overturned: any one of the rear, front and bike normals past 90° from up.
+    const glm::vec3 up{0, 1, 0}, past{0.0f, -0.02f, 1.0f}, square{0, 0, 1}, steep{0.0f, 0.02f, 1.0f};
+    EXPECT_FALSE(dyn::overturned(up, up, up));
+    EXPECT_FALSE(dyn::overturned(steep, steep, steep));
+    EXPECT_FALSE(dyn::overturned(square, square, square));  // exactly 90° is not past it
+    EXPECT_TRUE(dyn::overturned(past, up, up));
+    EXPECT_TRUE(dyn::overturned(up, past, up));
+    EXPECT_TRUE(dyn::overturned(up, up, past));
 }
 
 TEST(BikeWheelie, OneFrameOfEachBranch) {

@@ -265,11 +265,13 @@ TEST(BikeRide, HandbrakeRestoresDragAndKillsSlideAlongTheHeading) {
     b.drive({.Accelerate = 1}, 1.0f);
     const float before = b.forwardSpeed();
     b.drive({.HandBrake = 1}, 1.0f);
+    EXPECT_TRUE(b.bike->isApplyingHandBrake && b.bike->isApplyingBrake);
     EXPECT_GT(b.rb->drag(), 0.1f);
     // Only the drift drag and no forward kill: the speed mostly stays.
     EXPECT_GT(b.forwardSpeed(), 0.85f * before);
     EXPECT_GT(b.position().x, 10.0f);
     b.drive({}, 0.1f);
+    EXPECT_FALSE(b.bike->isApplyingHandBrake || b.bike->isApplyingBrake);
     EXPECT_FLOAT_EQ(b.rb->drag(), drag);
     // Switched off mid-drift (a crash): the drag comes back too.
     b.drive({.HandBrake = 1}, 0.5f);
@@ -449,6 +451,8 @@ TEST(BikeSetUp, TrailAndSmokeFromTheirTemplatesOrAWarning) {
     EXPECT_EQ(smoke.localPosition(), glm::vec3(0.0f, 0.45f, 0.0f));
     EXPECT_FALSE(c->tireSmoke_ps->isPlaying());
     EXPECT_EQ(w.log().count(engine::LogLevel::Warning), 0u);
+    c->setSkidmarkController(nullptr);  // the property can also be cleared
+    EXPECT_EQ(c->skidmarkController(), nullptr);
 
     struct Case {
         std::string trail, smoke, warning;
