@@ -206,6 +206,7 @@ TEST(BikeBurnout, FlagsAndSpinRamp) {
     EXPECT_TRUE(b.isDoingBurnout);
     EXPECT_FALSE(b.isBournoutRotating);
     EXPECT_EQ(b.burnoutLerp, 0.0f);
+    EXPECT_EQ(b.rotationAmount, 0.0f);
     b.burnoutLerp = 0.5f;
     dyn::stepBurnout(b, {}, true, 0.0f, 0.02f, s);
     EXPECT_FALSE(b.isDoingBurnout);

@@ -33,6 +33,7 @@ struct Phase {
 
 struct Trace {
     float minY = 1e9f, maxY = -1e9f, maxSpeed = 0.0f;
+    float maxNormalTilt = 0.0f, maxUpTilt = 0.0f, maxPitch = 0.0f;  // degrees off world up
     bool allFinite = true;
     int takeOffs = 0, landings = 0;
 };
@@ -55,6 +56,13 @@ void ride(BikeWorld& b, const std::vector<Phase>& phases, Trace& t) {
             t.minY = std::min(t.minY, pos.y);
             t.maxY = std::max(t.maxY, pos.y);
             t.maxSpeed = std::max(t.maxSpeed, b.forwardSpeed());
+            const glm::vec3 up{0, 1, 0};
+            if (b.bike->bikeIsGrounded) {
+                t.maxNormalTilt = std::max(t.maxNormalTilt, engine::vec::angle(b.bike->groundNormal, up));
+                t.maxUpTilt = std::max(t.maxUpTilt, engine::vec::angle(b.bike->projectedBikeUp, up));
+                t.maxPitch = std::max(
+                    t.maxPitch, engine::vec::angle(b.bike->bikeReferences.Rotator->transform().up(), up));
+            }
         }
 }
 
@@ -65,11 +73,13 @@ const std::vector<RideCase> kRides = {
      {0, 0.45f, 0},
      0,
      {{{}, 3.0f}},
-     [](BikeWorld& b, const Trace&) {
+     [](BikeWorld& b, const Trace& t) {
          EXPECT_TRUE(b.bike->frontWheelIsGrounded && b.bike->rearWheelIsGrounded);
          EXPECT_NEAR(b.bike->compression_Total, kRestCompression, 0.01f);
          EXPECT_LT(glm::length(b.rb->velocity()), 0.01f);
          EXPECT_LT(glm::length(glm::vec2(b.position().x, b.position().z)), 0.01f);
+         EXPECT_EQ(t.landings, 0);  // grounded from its first frame: no change to announce
+         EXPECT_EQ(t.takeOffs, 0);
      }},
     {"full throttle for 2 s: about 9.5 m/s² from the acceleration curve",
      {0, 0.45f, 0},
@@ -130,6 +140,10 @@ const std::vector<RideCase> kRides = {
      [](BikeWorld& b, const Trace& t) {
          EXPECT_TRUE(t.allFinite);
          EXPECT_GT(t.maxY, 3.0f);  // the top of the slope is 3.5 m up
+         // On the 10° slope the ground normal, the surface up and the heading follow it.
+         EXPECT_NEAR(t.maxNormalTilt, 10.0f, 0.5f);
+         EXPECT_NEAR(t.maxUpTilt, 10.0f, 1.0f);
+         EXPECT_NEAR(t.maxPitch, 10.0f, 1.5f);
          EXPECT_GT(b.position().z, 30.0f);
      }},
     {"jumps the ramp and lands without tunnelling",
@@ -468,6 +482,76 @@ TEST(BikeSetUp, TrailAndSmokeFromTheirTemplatesOrAWarning) {
         ASSERT_NE(bike, nullptr);
         EXPECT_EQ(w.log().count(engine::LogLevel::Warning), before + 1);
         EXPECT_TRUE(w.log().contains(k.warning));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Spawns an owned copy of the bike template with its front anchor raised (or lowered) by lift.
+game::bike::MototrixControllerPro* spawnRaked(BikeWorld& b, float lift, glm::vec3 at) {
+    engine::World& w = b.w();
+    engine::Json t = *w.scenes().templateData("Bike");
+    std::function<void(engine::Json&)> walk = [&](engine::Json& o) {
+        if (o["name"] == "FrontWheelParent") o["position"] = {0, lift, 1.4};
+        if (o.contains("children"))
+            for (auto& k : o["children"]) walk(k);
+    };
+    walk(t);
+    const std::string name = "Bike_front_" + std::to_string(static_cast<int>(lift * 100));
+    w.scenes().registerTemplate(name, t);
+    auto* network = w.system<net::NetworkManager>();
+    network->registerTemplate(name);
+    auto* obj = network->spawnTemplate(name, {.owner = network->session().localClientId()}, {.position = at});
+    return obj ? obj->getComponent<game::bike::MototrixControllerPro>() : nullptr;
+}
+
+TEST(BikeSetUp, ALowerFrontAnchorTiltsTheHeadingByTheAxleOffset) {
+    // The axle's pitch against the heading is measured at start (atan(0.2 / 1.4) = 8.13°); the
+    // alignment looks along the wheels' line raised by it, so on flat ground the heading settles
+    // nose up by about that much (a little more: the raked front wheel sits higher).
+    BikeWorld b;
+    b.provider->setEnabled(false);
+    auto* c = spawnRaked(b, -0.2f, {10, 0.6f, 0});
+    ASSERT_NE(c, nullptr);
+    for (int i = 0; i < 150; ++i) b.w().step(kStep);
+    EXPECT_NEAR(c->projectedForwardOffsetAngle, 8.13f, 0.01f);
+    EXPECT_TRUE(c->bikeIsGrounded);
+    const glm::vec3 fwd = c->bikeReferences.Rotator->transform().forward();
+    EXPECT_NEAR(std::asin(fwd.y) * 57.29578f, 8.8f, 0.5f);
+    EXPECT_NEAR(fwd.x, 0.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BikeSetUp, ABikeMissingARequiredPartDoesNothing) {
+    for (const char* part : {"Rotator", "WheelieTransform", "LeanTransform", "FrontWheelParent",
+                             "RearWheelParent", "FrontWheel", "RearWheel", "BikeSteering", "BikeRb"}) {
+        SCOPED_TRACE(part);
+        BikeWorld b;
+        engine::World& w = b.w();
+        engine::Json t = *w.scenes().templateData("Bike");
+        for (auto& c : t["components"])
+            if (c["type"] == "MototrixControllerPro") c["fields"]["bikeReferences"][part] = nullptr;
+        const std::string name = std::string("Bike_without_") + part;
+        w.scenes().registerTemplate(name, t);
+        auto* network = w.system<net::NetworkManager>();
+        network->registerTemplate(name);
+        auto* obj = network->spawnTemplate(name, {.owner = network->session().localClientId()},
+                                           {.position = glm::vec3(10, 0.6f, 0)});
+        ASSERT_NE(obj, nullptr);
+        auto* c = obj->getComponent<game::bike::MototrixControllerPro>();
+        ASSERT_NE(c, nullptr);
+        for (int i = 0; i < 20; ++i) {
+            c->bikeInput = {.Accelerate = 1, .SteeringRight = 1};
+            w.step(kStep);
+        }
+        EXPECT_FALSE(c->bikeIsGrounded);
+        EXPECT_EQ(c->localBikeVelocity(), glm::vec3(0.0f));
+        EXPECT_EQ(obj->transform().position(), glm::vec3(10, 0.6f, 0));
     }
 }
 
