@@ -527,6 +527,22 @@ TEST(BikeSetUp, ALowerFrontAnchorTiltsTheHeadingByTheAxleOffset) {
 
 namespace {
 
+TEST(BikeSetUp, TheInputProviderZeroesTheInputTheTemplateCarries) {
+    BikeWorld b;
+    engine::World& w = b.w();
+    engine::Json t = *w.scenes().templateData("Bike");
+    for (auto& c : t["components"])
+        if (c["type"] == "MototrixControllerPro")
+            c["fields"]["bikeInput"] = {{"Accelerate", 1}, {"Wheelie", 1}, {"RearBrake", 1}};
+    w.scenes().registerTemplate("Bike_with_input", t);
+    engine::GameObject* bike = w.instantiate("Bike_with_input", {.position = glm::vec3(10, 0.6f, 0)});
+    ASSERT_NE(bike, nullptr);
+    const auto& in = bike->getComponent<game::bike::MototrixControllerPro>()->bikeInput;
+    EXPECT_EQ(in.Accelerate, 0.0f);
+    EXPECT_EQ(in.Wheelie, 0.0f);
+    EXPECT_EQ(in.RearBrake, 0.0f);
+}
+
 TEST(BikeSetUp, ABikeMissingARequiredPartDoesNothing) {
     for (const char* part : {"Rotator", "WheelieTransform", "LeanTransform", "FrontWheelParent",
                              "RearWheelParent", "FrontWheel", "RearWheel", "BikeSteering", "BikeRb"}) {
