@@ -137,6 +137,8 @@ TEST(BikeDrive, HandbrakeKillsSlideAlongTheGivenHeadingAxisAndKeepsFlagsWhileAir
     auto air = in;
     air.grounded = false;
     EXPECT_TRUE(dyn::drive(air, true, true, s, c).isApplyingHandBrake);
+    air.input = {.RearBrake = 1};
+    EXPECT_TRUE(dyn::drive(air, true, false, s, c).isApplyingBrake);
     air.input = {};
     const auto released = dyn::drive(air, true, true, s, c);
     EXPECT_FALSE(released.isApplyingBrake || released.isApplyingHandBrake);

@@ -52,12 +52,14 @@ TEST(BikeFrame, WheelsSitWhereTheirRaysHitAndDropBackInTheAir) {
     }
 
     b.lift(5.0f);
+    b.bike->groundNormal_front = b.bike->groundNormal_rear = glm::normalize(glm::vec3(0.3f, 1.0f, 0.0f));
     const float front = nodeOf(b.refs().FrontWheel).localPosition().y;
     ASSERT_GT(front, 0.1f);
     b.frame({}, 0.01f);  // no hit: toward 0 by 20 × frame time of the way
     EXPECT_FALSE(b.bike->frontWheelIsGrounded || b.bike->rearWheelIsGrounded || b.bike->bikeIsGrounded);
     EXPECT_NEAR(nodeOf(b.refs().FrontWheel).localPosition().y, front * 0.8f, 1e-4f);
-    EXPECT_EQ(b.bike->groundNormal_front, glm::vec3(0, 1, 0));
+    EXPECT_EQ(b.bike->groundNormal_front, glm::vec3(0, 1, 0));  // a wheel off the ground reports world up
+    EXPECT_EQ(b.bike->groundNormal_rear, glm::vec3(0, 1, 0));
     b.frame({}, 0.06f);
     EXPECT_EQ(nodeOf(b.refs().FrontWheel).localPosition(), glm::vec3(0.0f));
 }
@@ -223,7 +225,29 @@ TEST(BikeStep, SidewaysGripHalvesWithTheHandbrake) {
         b.rb->setVelocity({2, 0, 0});
         b.frame(k.input, 0.02f);
         EXPECT_NEAR(b.rb->velocity().x, k.vxAfter, 0.02f);
+        EXPECT_NEAR(b.bike->frictionForceMagnitude, -46.1f, 0.1f);  // before the handbrake factor
     }
+    // No grip in the air: nothing is applied or reported.
+    Settled b;
+    b.lift(5.0f);
+    b.w().step(0.0f);
+    b.rb->setVelocity({2, 0, 0});
+    b.frame({}, 0.02f);
+    EXPECT_EQ(b.bike->frictionForceMagnitude, 0.0f);
+    EXPECT_NEAR(b.rb->velocity().x, 2.0f, 1e-3f);
+}
+
+TEST(BikeStep, ABurnoutNeedsBothWheelsDown) {
+    // Nose down 3° and raised until only the front ray still reaches the ground; a frame of no
+    // time casts the rays without turning anything.
+    Settled b;
+    nodeOf(b.refs().Rotator).setRotation(engine::quat::euler(3.0f, 0.0f, 0.0f));
+    b.lift(0.51f - nodeOf(b.refs().RearWheelParent).position().y);
+    b.w().step(0.0f);
+    ASSERT_TRUE(b.bike->frontWheelIsGrounded);
+    ASSERT_FALSE(b.bike->rearWheelIsGrounded);
+    b.frame({.Accelerate = 1, .Reverse = 1}, 0.02f);
+    EXPECT_FALSE(b.bike->isDoingBurnout());
 }
 
 TEST(BikeStep, BurnoutBrakesThenSpinsTheBodyAboutItsFront) {

@@ -274,10 +274,18 @@ TEST(BikeRide, HandbrakeRestoresDragAndKillsSlideAlongTheHeading) {
     b.provider->setEnabled(false);
     const float drag = b.rb->drag();
     b.drive({}, 1.0f);
+    // Switched off without a handbrake: a drag the rider set stays.
+    b.rb->setDrag(0.5f);
+    b.bike->setEnabled(false);
+    EXPECT_FLOAT_EQ(b.rb->drag(), 0.5f);
+    b.bike->setEnabled(true);
+    b.rb->setDrag(drag);
     // Turned to face +x, as steering does: the body's frozen axes are no longer the heading's.
     b.bike->bikeReferences.Rotator->transform().setRotation(engine::quat::euler(0.0f, 90.0f, 0.0f));
     b.drive({.Accelerate = 1}, 1.0f);
     const float before = b.forwardSpeed();
+    b.drive({.HandBrake = 1}, kStep);  // the drag moves 3 × step of the way toward 0.15
+    EXPECT_NEAR(b.rb->drag(), drag + (0.15f - drag) * 0.06f, 1e-5f);
     b.drive({.HandBrake = 1}, 1.0f);
     EXPECT_TRUE(b.bike->isApplyingHandBrake && b.bike->isApplyingBrake);
     EXPECT_GT(b.rb->drag(), 0.1f);
@@ -329,6 +337,17 @@ TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
     EXPECT_EQ(rb->position(), glm::vec3(5, 0.45f, 0));
     EXPECT_FALSE(ctl->bikeIsGrounded);
     EXPECT_EQ(ctl->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
+    // Its start still measured it, in the pose it was created in.
+    engine::GameObject* turned = b.w().instantiate(
+        "Bike", {.position = glm::vec3(-5, 0.45f, 0), .rotation = engine::quat::euler(0.0f, 90.0f, 30.0f)});
+    b.w().step(kStep);
+    auto* tc = turned->getComponent<game::bike::MototrixControllerPro>();
+    const engine::Transform& rot = tc->bikeReferences.Rotator->transform();
+    EXPECT_LT(engine::vec::distance(tc->projectedBikeUp, rot.up()), 1e-5f);
+    EXPECT_LT(engine::vec::distance(tc->projectedBikeForward, rot.forward()), 1e-5f);
+    EXPECT_NEAR(tc->maxFrontRaycastDistance, 1.0176381f, 1e-5f);
+    EXPECT_NEAR(tc->maxRearRaycastDistance, 1.0f, 1e-5f);
+    EXPECT_NEAR(tc->wheelbase, 1.4f, 1e-4f);
     // Its input provider reads no keys either.
     ctl->bikeInput = {};
     engine::ui::key(b.w(), "W", true);
