@@ -75,6 +75,7 @@ TEST(BikeFrame, LeanAndHandlebarMoveAtTheirRatesPerFrame) {
     };
     // Standing: lean limit 8° (40 × 0.2), steering lock 20°; the lean input moves by 10 × dt.
     const std::vector<Case> cases = {
+        {"no steer keeps the bar and the bike straight", {}, 0.02f, 0.0f, 0.0f, 0.0f},
         {"right at 50 fps", {.SteeringRight = 1}, 0.02f, -1.6f, -0.16f, 2.0f},
         {"left at 25 fps", {.SteeringLeft = 1}, 0.04f, 3.2f, 0.64f, -4.0f},
         {"the handbrake turns the bar against the steer",
@@ -248,6 +249,16 @@ TEST(BikeStep, ABurnoutNeedsBothWheelsDown) {
     ASSERT_FALSE(b.bike->rearWheelIsGrounded);
     b.frame({.Accelerate = 1, .Reverse = 1}, 0.02f);
     EXPECT_FALSE(b.bike->isDoingBurnout());
+}
+
+TEST(BikeStep, TheRearBrakeTakesItsFullDecelerationAcrossBothWheels) {
+    // 40 m/s², 0.6 of it at the rear wheel and 0.4 at the front: 0.8 m/s in a step.
+    Settled b;
+    b.w().step(0.0f);
+    b.rb->setVelocity({0, 0, 5});
+    b.frame({.RearBrake = 1}, 0.02f);
+    EXPECT_TRUE(b.bike->isApplyingBrake);
+    EXPECT_NEAR(b.rb->velocity().z, 5.0f - 0.8f, 0.02f);
 }
 
 TEST(BikeStep, BurnoutBrakesThenSpinsTheBodyAboutItsFront) {
