@@ -190,6 +190,10 @@ TEST(BikeStep, AnOverCompressedLandingSnapsOnceAndLosesMostOfItsFall) {
     float before = b.position().y;
     b.frame({}, 0.02f);
     EXPECT_TRUE(b.bike->bikeSnappedToGround);
+    EXPECT_NEAR(b.bike->compression_f, c.front, 1e-4f);
+    EXPECT_NEAR(b.bike->compression_r, c.rear, 1e-4f);
+    EXPECT_NEAR(b.bike->compression_Total, c.total, 1e-4f);
+    EXPECT_NEAR(b.bike->compressionForSnap, c.forSnap, 1e-4f);
     EXPECT_NEAR(b.bike->snapDistance, c.snapDistance, 1e-4f);
     // Lifted by the snap; 0.8 of the fall is gone before the spring and damper push.
     const float lifted = b.position().y - before - b.rb->velocity().y * 0.02f;
@@ -230,6 +234,10 @@ TEST(BikeStep, SidewaysGripHalvesWithTheHandbrake) {
     }
     // No grip in the air: nothing is applied or reported.
     Settled b;
+    b.w().step(0.0f);
+    b.rb->setVelocity({2, 0, 0});
+    b.frame({}, 0.02f);
+    ASSERT_LT(b.bike->frictionForceMagnitude, -1.0f);
     b.lift(5.0f);
     b.w().step(0.0f);
     b.rb->setVelocity({2, 0, 0});
@@ -249,6 +257,13 @@ TEST(BikeStep, ABurnoutNeedsBothWheelsDown) {
     ASSERT_FALSE(b.bike->rearWheelIsGrounded);
     b.frame({.Accelerate = 1, .Reverse = 1}, 0.02f);
     EXPECT_FALSE(b.bike->isDoingBurnout());
+}
+
+TEST(BikeStep, ABikeAtRestLongAnswersTheThrottle) {
+    Settled b;
+    b.drive({}, 10.0f);
+    b.drive({.Accelerate = 1}, 0.5f);
+    EXPECT_GT(b.forwardSpeed(), 4.0f);
 }
 
 TEST(BikeStep, TheRearBrakeTakesItsFullDecelerationAcrossBothWheels) {
@@ -292,11 +307,16 @@ TEST(BikeStep, CentreOfMassMovesTowardTheWheelieShiftBySixPerSecond) {
     b.lift(5.0f);
     b.rb->transform().setRotation(engine::quat::euler(-52.5f, 0.0f, 0.0f));
     b.frame({}, 0.02f);
-    // Half way through the 25°..80° band: the target moves y by −0.125 and z by −0.175; 0.12 of it per step.
+    b.rb->transform().setRotation(engine::quat::euler(-52.5f, 0.0f, 0.0f));
+    b.frame({}, 0.02f);
+    // Half way through the 25°..80° band the target moves y by −0.125 and z by −0.175 from the
+    // first step's centre; 0.12 of what remains goes each step (two steps: 1 − 0.88²).
+    const float share = 1.0f - 0.88f * 0.88f;
     const glm::vec3 com = b.rb->centerOfMass();
     EXPECT_NEAR(com.x, def.x, 1e-5f);
-    EXPECT_NEAR(com.y, def.y - 0.125f * 0.12f, 1e-4f);
-    EXPECT_NEAR(com.z, def.z - 0.175f * 0.12f, 1e-4f);
+    EXPECT_NEAR(com.y, def.y - 0.125f * share, 1e-4f);
+    EXPECT_NEAR(com.z, def.z - 0.175f * share, 1e-4f);
+    EXPECT_EQ(b.bike->defaultCenterOfMass, def);
 }
 
 // Rides at several frame rates: a frame may hold no physics step (200 fps), one, or two or three
