@@ -40,7 +40,8 @@ TEST(BikeContact, RayLengthsAndWheelHeights) {
         EXPECT_NEAR(dyn::rayLength(k.radius, k.rake), k.length, 1e-5f);
         EXPECT_NEAR(dyn::wheelHeight(k.radius, k.rake, k.hit), k.height, 1e-5f);
     }
-    EXPECT_TRUE(std::isfinite(dyn::rayLength(0.5f, 90.0f)));  // a rake of 90° is held short of it
+    EXPECT_TRUE(std::isfinite(dyn::rayLength(0.5f, 90.0f)));       // a rake of 90° is held short of it
+    EXPECT_NEAR(dyn::rayLength(0.5f, -15.0f), 1.0176381f, 1e-5f);  // raked either way
 }
 
 struct FrameCase {

@@ -57,6 +57,15 @@ TEST(BikeDrive, BranchesByInputAndSpeed) {
          false,
          false},
         {"rear brake rolling forward", {.RearBrake = 1}, 5.0f, true, {}, -F * 24.0f, -F * 16.0f, true, false},
+        {"the rear brake wins over the handbrake and clears its flag",
+         {.HandBrake = 1, .RearBrake = 1},
+         5.0f,
+         true,
+         {},
+         -F * 24.0f,
+         -F * 16.0f,
+         true,
+         false},
         {"rear brake stops and never pushes beyond",
          {.RearBrake = 1},
          0.4f,
@@ -201,6 +210,11 @@ TEST(BikeBurnout, FlagsAndSpinRamp) {
     EXPECT_EQ(b.rotationDirection, -1.0f);
     EXPECT_NEAR(b.burnoutLerp, 0.02f, 1e-6f);
     EXPECT_NEAR(b.rotationAmount, 0.2f, 1e-6f);
+    BikeSettings quick;
+    quick.burnoutSmoothness = 2.0f;  // the ramp's rate per second
+    dyn::BurnoutState q;
+    dyn::stepBurnout(q, spinLeft, true, 0.0f, 0.02f, quick);
+    EXPECT_NEAR(q.burnoutLerp, 0.04f, 1e-6f);
     for (int i = 0; i < 100; ++i) dyn::stepBurnout(b, spinLeft, true, 0.0f, 0.02f, s);
     EXPECT_FLOAT_EQ(b.burnoutLerp, 1.0f);
     // Moving at 1 m/s or more stops the spin; releasing the inputs keeps the ramp values.
