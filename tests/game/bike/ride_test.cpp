@@ -279,6 +279,8 @@ TEST(BikeRide, HandbrakeRestoresDragAndKillsSlideAlongTheHeading) {
     b.bike->setEnabled(false);
     EXPECT_FLOAT_EQ(b.rb->drag(), 0.5f);
     b.bike->setEnabled(true);
+    b.drive({}, 0.1f);
+    EXPECT_FLOAT_EQ(b.rb->drag(), 0.5f);
     b.rb->setDrag(drag);
     // Turned to face +x, as steering does: the body's frozen axes are no longer the heading's.
     b.bike->bikeReferences.Rotator->transform().setRotation(engine::quat::euler(0.0f, 90.0f, 0.0f));
@@ -295,6 +297,14 @@ TEST(BikeRide, HandbrakeRestoresDragAndKillsSlideAlongTheHeading) {
     b.drive({}, 0.1f);
     EXPECT_FALSE(b.bike->isApplyingHandBrake || b.bike->isApplyingBrake);
     EXPECT_FLOAT_EQ(b.rb->drag(), drag);
+    // Once restored, the rider's drag is theirs again, and the next drift comes back to it.
+    b.rb->setDrag(0.3f);
+    b.drive({}, 0.1f);
+    EXPECT_FLOAT_EQ(b.rb->drag(), 0.3f);
+    b.drive({.HandBrake = 1}, 0.2f);
+    b.drive({}, 0.1f);
+    EXPECT_FLOAT_EQ(b.rb->drag(), 0.3f);
+    b.rb->setDrag(drag);
     // Switched off mid-drift (a crash): the drag comes back too.
     b.drive({.HandBrake = 1}, 0.5f);
     ASSERT_GT(b.rb->drag(), 0.05f);
