@@ -216,10 +216,14 @@ TEST(BikeRide, SteeringFollowsTheBicycleRuleAndLeanFollowsSpeed) {
     struct Case {
         const char* name;
         BikeInput input;
-        float direction;
+        float direction, factor;
     };
-    for (const Case& k : {Case{"right", {.Accelerate = 0.3f, .SteeringRight = 1}, 1.0f},
-                          Case{"left", {.Accelerate = 0.3f, .SteeringLeft = 1}, -1.0f}}) {
+    for (const Case& k : {Case{"right", {.Accelerate = 0.3f, .SteeringRight = 1}, 1.0f, 1.0f},
+                          Case{"left", {.Accelerate = 0.3f, .SteeringLeft = 1}, -1.0f, 1.0f},
+                          Case{"the handbrake doubles the turn",
+                               {.Accelerate = 0.3f, .HandBrake = 1, .SteeringRight = 1},
+                               1.0f,
+                               2.0f}}) {
         SCOPED_TRACE(k.name);
         BikeWorld b;
         b.provider->setEnabled(false);
@@ -232,7 +236,7 @@ TEST(BikeRide, SteeringFollowsTheBicycleRuleAndLeanFollowsSpeed) {
             const float vz = b.forwardSpeed();
             b.drive(k.input, kStep);
             measured += engine::math::deltaAngle(before, b.heading());
-            predicted += vz * std::tan(b.bike->currentSteerAngle * k.direction / 57.29578f) /
+            predicted += k.factor * vz * std::tan(b.bike->currentSteerAngle * k.direction / 57.29578f) /
                          b.bike->wheelbase * 57.29578f * kStep;
         }
         EXPECT_GT(std::abs(measured), 30.0);
