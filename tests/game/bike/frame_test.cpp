@@ -213,6 +213,23 @@ TEST(BikeStep, AnOverCompressedLandingSnapsOnceAndLosesMostOfItsFall) {
     EXPECT_NEAR(b.position().y, restY, 0.01f);
 }
 
+TEST(BikeStep, ALeaningBikePushesLessAlongItsNormal) {
+    // At rest the spring holds gravity exactly; leaned 60° it gives half of it: −4.9 m/s² for a step.
+    struct Case {
+        float lean, dvy;
+    };
+    for (const Case& k : {Case{0.0f, 0.0f}, Case{60.0f, -0.098f}, Case{-60.0f, -0.098f}}) {
+        SCOPED_TRACE(k.lean);
+        Settled b;
+        b.drive({}, 1.0f);
+        b.w().step(0.0f);
+        b.rb->setVelocity({});
+        nodeOf(b.refs().LeanTransform).setLocalRotation(engine::quat::euler(0.0f, 0.0f, k.lean));
+        b.frame({}, 0.02f);
+        EXPECT_NEAR(b.rb->velocity().y, k.dvy, 0.01f);
+    }
+}
+
 TEST(BikeStep, SidewaysGripHalvesWithTheHandbrake) {
     struct Case {
         std::string name;
