@@ -47,6 +47,15 @@ TEST(BikeDrive, BranchesByInputAndSpeed) {
          {},
          false,
          false},
+        {"throttle at half top speed: 0.8 of it",
+         {.Accelerate = 1},
+         40.0f,
+         true,
+         F * 8.0f,
+         {},
+         {},
+         false,
+         false},
         {"throttle above top speed keeps the end of the curve",
          {.Accelerate = 1},
          100.0f,
@@ -199,6 +208,21 @@ TEST(BikeSteering, LocksAndLeanLimitsOverSpeed) {
     EXPECT_EQ(dyn::digitalSteer({.SteeringLeft = 1, .SteeringRight = 1}), 0);
     EXPECT_EQ(dyn::digitalSteer({.SteeringLeft = 0.3f}), -1);
     EXPECT_EQ(dyn::digitalSteer({.SteeringRight = 0.01f}), 1);
+}
+
+TEST(BikeGrip, SidewaysFrictionOverTheCurve) {
+    // −(vx × 0.5) / step × FrictionCurve(|vx| / 80), the curve through (0, 1), (0.1, 0.5), (1, 0.1).
+    const BikeSettings s;
+    const BikeCurves c;
+    struct Case {
+        float vx, expected;
+    };
+    for (const Case& k : {Case{0.0f, 0.0f}, Case{2.0f, -46.09375f}, Case{8.0f, -100.0f}, Case{-8.0f, 100.0f},
+                          Case{44.0f, -330.0f}, Case{80.0f, -200.0f}, Case{160.0f, -400.0f}}) {
+        SCOPED_TRACE(k.vx);
+        EXPECT_NEAR(dyn::frictionAcceleration(k.vx, 0.02f, s, c), k.expected, 1e-2f);
+    }
+    EXPECT_EQ(dyn::frictionAcceleration(5.0f, 0.0f, s, c), 0.0f);  // no step, no grip
 }
 
 TEST(BikeBurnout, FlagsAndSpinRamp) {
