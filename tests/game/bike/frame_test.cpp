@@ -110,9 +110,10 @@ TEST(BikeFrame, InTheAirTheLeanHoldsUnlessAllowedAndTheTurnNeedsAirSteering) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Settled b;
-        b.bike->bikeSettings.canLeanInAir = k.canLean;
-        b.bike->bikeSettings.canSteerInAir = k.canSteer;
-        b.bike->bikeSettings.useLerpTurning = k.lerp;
+        // The first row keeps the template's settings: both air options and smoothing are off.
+        if (k.canLean) b.bike->bikeSettings.canLeanInAir = true;
+        if (k.canSteer) b.bike->bikeSettings.canSteerInAir = true;
+        if (k.lerp) b.bike->bikeSettings.useLerpTurning = true;
         b.lift(5.0f);
         b.frame({}, 0.02f);
         const float lean = b.leanZ(), heading = b.heading();
