@@ -19,6 +19,112 @@ engine::Curve flatCurve(std::initializer_list<std::pair<float, float>> keys) {
 namespace game::bike::dyn {
 
 using engine::math::clamp01;
+namespace vec = engine::vec;
+
+constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
+
+float rakeCos(float degrees) {
+    return std::cos(engine::math::clamp(degrees, -80.0f, 80.0f) / kRadToDeg);
+}
+
+float rayLength(float radius, float rakeDeg) {
+    return radius * (1.0f + 1.0f / rakeCos(rakeDeg));
+}
+
+float wheelHeight(float radius, float rakeDeg, float hitDistance) {
+    return radius + radius / rakeCos(rakeDeg) - hitDistance;
+}
+
+SurfaceFrame surfaceFrame(const SurfaceInputs& in) {
+    SurfaceFrame f{
+        .grounded = in.frontGrounded || in.rearGrounded, .forward = in.currentForward, .up = in.currentUp};
+    if (in.frontGrounded && in.rearGrounded)
+        f.groundNormal = vec::normalized(in.normalFront + in.normalRear);
+    else if (in.frontGrounded)
+        f.groundNormal = in.normalFront;
+    else if (in.rearGrounded)
+        f.groundNormal = in.normalRear;
+    else
+        f.groundNormal = kUp;
+
+    if (f.grounded) {
+        const glm::vec3 forward = vec::normalized(vec::projectOnPlane(vec::normalized(in.axle), in.right));
+        if (forward != glm::vec3(0.0f)) f.forward = forward;
+        const glm::vec3 flatRight = vec::normalized(vec::projectOnPlane(in.right, kUp));
+        const glm::vec3 n = vec::normalized(vec::projectOnPlane(f.groundNormal, flatRight));
+        const glm::vec3 candidate = vec::normalized(vec::projectOnPlane(n, f.forward));
+        // An undefined angle (a zero vector) counts as followable, but a zero up is never taken.
+        if (candidate != glm::vec3(0.0f) && vec::angle(f.up, candidate) < 45.0f) f.up = candidate;
+    }
+    if (in.rearGrounded && in.doingWheelie) {
+        const glm::vec3 flat = vec::normalized(vec::projectOnPlane(in.forward, kUp));
+        if (flat != glm::vec3(0.0f)) f.forward = flat;
+        f.up = kUp;
+    } else if (!f.grounded) {
+        const glm::vec3 level = vec::normalized(vec::projectOnPlane(in.forward, f.groundNormal));
+        if (level != glm::vec3(0.0f)) f.forward = level;
+        f.up = f.groundNormal;
+    }
+    return f;
+}
+
+float alignRate(float compressionTotal, float maxCompression, bool grounded, const BikeSettings& s) {
+    if (compressionTotal > maxCompression) return 50.0f;
+    return grounded ? s.alignRotatorSpeed_Ground : s.alignRotatorSpeed_Air;
+}
+
+Compression compression(const WheelContact& front, const WheelContact& rear, float maxCompression) {
+    auto share = [](const WheelContact& w) {
+        return w.grounded && w.rayLength > 0.0f ? clamp01((w.rayLength - w.distance) / w.rayLength) : 0.0f;
+    };
+    Compression c{.front = share(front), .rear = share(rear)};
+    c.total = clamp01((c.front + c.rear) / 2.0f);
+    const float cf = rakeCos(front.rakeDeg);
+    const float cr = rakeCos(rear.rakeDeg);
+    c.forSnap = (c.front * cf + c.rear * cr) / 2.0f;
+    c.snapDistance = (cf * front.rayLength + cr * rear.rayLength) / 2.0f * (c.forSnap - maxCompression);
+    return c;
+}
+
+glm::vec3 suspensionNormal(bool frontGrounded, bool rearGrounded, glm::vec3 rearNormal,
+                           glm::vec3 groundNormal, glm::vec3 axle, glm::vec3 rotatorUp, glm::vec3 bodyUp) {
+    glm::vec3 base = kUp;
+    if (rearGrounded && !frontGrounded)
+        base = rearNormal;
+    else if (rearGrounded)
+        base = groundNormal;
+    const glm::vec3 upright = vec::normalized(kUp * vec::dot(rotatorUp, bodyUp));
+    const glm::vec3 side = vec::normalized(vec::cross(vec::normalized(axle), upright));
+    return vec::normalized(vec::projectOnPlane(base, side));
+}
+
+glm::vec3 suspensionForce(glm::vec3 n, glm::vec3 velocity, float compressionTotal, float step,
+                          const BikeSuspension& s) {
+    const float m = vec::dot(n, velocity);
+    const float spring = s.SpringForce * compressionTotal * (1.0f - s.groundStickFactor);
+    float damper = 0.0f;
+    if (compressionTotal >= 0.05f && step > 0.0f)
+        damper = engine::math::clamp(s.DamperForce * m, -std::abs(m) / step, std::abs(m) / step);
+    return n * (spring - damper);
+}
+
+glm::vec3 leanScaled(glm::vec3 force, float leanZDeg) {
+    return force * std::cos(std::abs(leanZDeg) / kRadToDeg);
+}
+
+glm::vec3 snapVelocity(glm::vec3 v, glm::vec3 up, float factor) {
+    return v - factor * vec::project(v, up);
+}
+
+glm::vec3 centerOfMassTarget(glm::vec3 defaultCenter, glm::vec3 wheelieOffset, float tiltDeg) {
+    glm::vec3 target = defaultCenter;
+    if (tiltDeg > 25.0f && tiltDeg < 85.0f) {
+        const float t = clamp01((tiltDeg - 25.0f) / 55.0f);
+        target.y += wheelieOffset.y * t;
+        target.z += wheelieOffset.z * t;
+    }
+    return target;
+}
 
 int digitalSteer(const BikeInput& in) {
     int dir = in.SteeringLeft > 0.0f ? -1 : 0;
@@ -129,6 +235,11 @@ void stepBurnout(BurnoutState& b, const BikeInput& in, bool bothGrounded, float 
         b.burnoutLerp = 0.0f;
         b.rotationAmount = 0.0f;
     }
+}
+
+bool overturned(glm::vec3 rearNormal, glm::vec3 frontNormal, glm::vec3 groundNormal) {
+    return vec::angle(kUp, rearNormal) > 90.0f || vec::angle(kUp, frontNormal) > 90.0f ||
+           vec::angle(kUp, groundNormal) > 90.0f;
 }
 
 float stepWheelie(WheelieState& w, const WheelieInputs& in, float currentPitch, const BikeSettings& s) {

@@ -22,7 +22,6 @@ namespace vec = engine::vec;
 namespace quat = engine::quat;
 
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
-constexpr float kDegToRad = 0.017453292f;
 
 engine::Transform* node(const engine::Ref<engine::GameObject>& r) {
     engine::GameObject* go = r.get();
@@ -31,11 +30,6 @@ engine::Transform* node(const engine::Ref<engine::GameObject>& r) {
 
 float finiteOr0(float v) {
     return std::isfinite(v) ? v : 0.0f;
-}
-
-// Cosine of a suspension rake; rakes are held short of 90° so ray lengths stay finite.
-float rakeCos(float degrees) {
-    return std::cos(engine::math::clamp(degrees, -80.0f, 80.0f) * kDegToRad);
 }
 
 }  // namespace
@@ -117,8 +111,8 @@ void MototrixControllerPro::start() {
     if (physics::Rigidbody* rb = bikeReferences.BikeRb.get()) rb->setUseGravity(false);
     wasGrounded = bikeIsGrounded;
     const BikeGeometry& g = bikeGeometry;
-    maxFrontRaycastDistance = g.FrontWheelRadius * (1.0f + 1.0f / rakeCos(g.FrontWheelAngle));
-    maxRearRaycastDistance = g.RearWheelRadius * (1.0f + 1.0f / rakeCos(g.RearWheelAngle));
+    maxFrontRaycastDistance = dyn::rayLength(g.FrontWheelRadius, g.FrontWheelAngle);
+    maxRearRaycastDistance = dyn::rayLength(g.RearWheelRadius, g.RearWheelAngle);
     engine::Transform* front = node(bikeReferences.FrontWheel);
     engine::Transform* rear = node(bikeReferences.RearWheel);
     if (front && rear) wheelbase = vec::distance(front->position(), rear->position());
@@ -168,7 +162,7 @@ void MototrixControllerPro::placeWheelOnGround(engine::Transform& parent, engine
     const auto mask = static_cast<uint32_t>(bikeSettings.drivableLayerMask);
     if (physics::raycast(world(), origin, -up, &h, maxDistance, mask, physics::QueryTriggers::Ignore)) {
         hit = WheelHit{.point = h.point, .normal = h.normal, .distance = h.distance};
-        wheel.setLocalPosition({0.0f, radius + radius / rakeCos(angle) - h.distance, 0.0f});
+        wheel.setLocalPosition({0.0f, dyn::wheelHeight(radius, angle, h.distance), 0.0f});
         grounded = true;
         normal = h.normal;
     } else {
@@ -181,39 +175,21 @@ void MototrixControllerPro::placeWheelOnGround(engine::Transform& parent, engine
 
 void MototrixControllerPro::calculateSurfaceParams() {
     engine::Transform& rot = *node(bikeReferences.Rotator);
-    bikeIsGrounded = frontWheelIsGrounded || rearWheelIsGrounded;
-    if (frontWheelIsGrounded && rearWheelIsGrounded)
-        groundNormal = vec::normalized(groundNormal_front + groundNormal_rear);
-    else if (frontWheelIsGrounded)
-        groundNormal = groundNormal_front;
-    else if (rearWheelIsGrounded)
-        groundNormal = groundNormal_rear;
-    else
-        groundNormal = kUp;
-
-    if (bikeIsGrounded) {
-        const glm::vec3 axle =
-            node(bikeReferences.FrontWheel)->position() - node(bikeReferences.RearWheel)->position();
-        const glm::vec3 right = rot.right();
-        const glm::vec3 forward = vec::normalized(vec::projectOnPlane(vec::normalized(axle), right));
-        if (forward != glm::vec3(0.0f)) projectedBikeForward = forward;
-        const glm::vec3 flatRight = vec::normalized(vec::projectOnPlane(right, kUp));
-        const glm::vec3 n = vec::normalized(vec::projectOnPlane(groundNormal, flatRight));
-        const glm::vec3 candidate = vec::normalized(vec::projectOnPlane(n, projectedBikeForward));
-        // A surface more than 45° off the current up (a wall) is not followed in one frame;
-        // an undefined angle (a zero vector) counts as followable, but a zero up is never taken.
-        if (candidate != glm::vec3(0.0f) && vec::angle(projectedBikeUp, candidate) < 45.0f)
-            projectedBikeUp = candidate;
-    }
-    if (rearWheelIsGrounded && wheelie.isDoingWheelie) {
-        const glm::vec3 f = vec::normalized(vec::projectOnPlane(rot.forward(), kUp));
-        if (f != glm::vec3(0.0f)) projectedBikeForward = f;
-        projectedBikeUp = kUp;
-    } else if (!bikeIsGrounded) {
-        const glm::vec3 f = vec::normalized(vec::projectOnPlane(rot.forward(), groundNormal));
-        if (f != glm::vec3(0.0f)) projectedBikeForward = f;
-        projectedBikeUp = groundNormal;
-    }
+    const dyn::SurfaceFrame f = dyn::surfaceFrame(
+        {.frontGrounded = frontWheelIsGrounded,
+         .rearGrounded = rearWheelIsGrounded,
+         .normalFront = groundNormal_front,
+         .normalRear = groundNormal_rear,
+         .axle = node(bikeReferences.FrontWheel)->position() - node(bikeReferences.RearWheel)->position(),
+         .right = rot.right(),
+         .forward = rot.forward(),
+         .currentForward = projectedBikeForward,
+         .currentUp = projectedBikeUp,
+         .doingWheelie = wheelie.isDoingWheelie});
+    bikeIsGrounded = f.grounded;
+    groundNormal = f.groundNormal;
+    projectedBikeForward = f.forward;
+    projectedBikeUp = f.up;
     if (bikeIsGrounded != wasGrounded) {
         if (bikeIsGrounded)
             bikeEvents.OnGrounded.invoke();
@@ -231,8 +207,8 @@ void MototrixControllerPro::alignRotator(float dt) {
     if (vec::sqrLength(look) < 1e-10f || vec::sqrLength(projectedBikeUp) < 1e-10f) return;
     if (vec::sqrLength(vec::cross(look, projectedBikeUp)) < 1e-10f) return;
     const glm::quat target = quat::lookRotation(look, projectedBikeUp);
-    float rate = bikeIsGrounded ? bikeSettings.alignRotatorSpeed_Ground : bikeSettings.alignRotatorSpeed_Air;
-    if (compression_Total > bikeSuspension.MaxCompression) rate = 50.0f;
+    const float rate =
+        dyn::alignRate(compression_Total, bikeSuspension.MaxCompression, bikeIsGrounded, bikeSettings);
     rot.setRotation(quat::slerp(rot.rotation(), target, rate * dt));
 }
 
@@ -285,9 +261,7 @@ void MototrixControllerPro::applyBurnoutRotation(float dt) {
 
 void MototrixControllerPro::wheelieAnimation(float dt) {
     engine::Transform& wt = *node(bikeReferences.WheelieTransform);
-    const bool overturned = vec::angle(kUp, groundNormal_rear) > 90.0f ||
-                            vec::angle(kUp, groundNormal_front) > 90.0f ||
-                            vec::angle(kUp, groundNormal) > 90.0f;
+    const bool overturned = dyn::overturned(groundNormal_rear, groundNormal_front, groundNormal);
     const dyn::WheelieInputs in{.input = bikeInput,
                                 .speed = glm::length(localBikeVelocity_),
                                 .rearGrounded = rearWheelIsGrounded,
@@ -330,58 +304,46 @@ void MototrixControllerPro::fixedUpdate() {
 }
 
 void MototrixControllerPro::calculateSuspensionParams() {
-    const BikeSuspension& s = bikeSuspension;
-    compression_f =
-        frontWheelIsGrounded && maxFrontRaycastDistance > 0.0f
-            ? clamp01((maxFrontRaycastDistance - frontWheelHit.distance) / maxFrontRaycastDistance)
-            : 0.0f;
-    compression_r = rearWheelIsGrounded && maxRearRaycastDistance > 0.0f
-                        ? clamp01((maxRearRaycastDistance - rearWheelHit.distance) / maxRearRaycastDistance)
-                        : 0.0f;
-    compression_Total = clamp01((compression_f + compression_r) / 2.0f);
-    const float cf = rakeCos(bikeGeometry.FrontWheelAngle);
-    const float cr = rakeCos(bikeGeometry.RearWheelAngle);
-    compressionForSnap = (compression_f * cf + compression_r * cr) / 2.0f;
-    snapDistance = (cf * maxFrontRaycastDistance + cr * maxRearRaycastDistance) / 2.0f *
-                   (compressionForSnap - s.MaxCompression);
+    const BikeGeometry& g = bikeGeometry;
+    const dyn::Compression c = dyn::compression({.grounded = frontWheelIsGrounded,
+                                                 .distance = frontWheelHit.distance,
+                                                 .rayLength = maxFrontRaycastDistance,
+                                                 .rakeDeg = g.FrontWheelAngle},
+                                                {.grounded = rearWheelIsGrounded,
+                                                 .distance = rearWheelHit.distance,
+                                                 .rayLength = maxRearRaycastDistance,
+                                                 .rakeDeg = g.RearWheelAngle},
+                                                bikeSuspension.MaxCompression);
+    compression_f = c.front;
+    compression_r = c.rear;
+    compression_Total = c.total;
+    compressionForSnap = c.forSnap;
+    snapDistance = c.snapDistance;
 }
 
 void MototrixControllerPro::addSuspension(float step) {
     physics::Rigidbody& rb = *bikeReferences.BikeRb;
-    const BikeSuspension& s = bikeSuspension;
-    glm::vec3 base = kUp;
-    if (rearWheelIsGrounded && !frontWheelIsGrounded)
-        base = rearWheelHit.normal;
-    else if (rearWheelIsGrounded)
-        base = groundNormal;
-
-    const glm::vec3 axle = vec::normalized(node(bikeReferences.FrontWheelParent)->position() -
-                                           node(bikeReferences.RearWheelParent)->position());
-    const float b = vec::dot(node(bikeReferences.Rotator)->up(), transform().up());
-    const glm::vec3 upright = vec::normalized(kUp * b);
-    const glm::vec3 side = vec::normalized(vec::cross(axle, upright));
-    const glm::vec3 n = vec::normalized(vec::projectOnPlane(base, side));
+    const glm::vec3 n = dyn::suspensionNormal(
+        frontWheelIsGrounded, rearWheelIsGrounded, rearWheelHit.normal, groundNormal,
+        node(bikeReferences.FrontWheelParent)->position() - node(bikeReferences.RearWheelParent)->position(),
+        node(bikeReferences.Rotator)->up(), transform().up());
     const glm::vec3 v = rb.velocity();
-    const float m = vec::dot(n, v);
-    const float spring = s.SpringForce * compression_Total * (1.0f - s.groundStickFactor);
-    float damper = 0.0f;
-    if (compression_Total >= 0.05f && step > 0.0f)
-        damper = engine::math::clamp(s.DamperForce * m, -std::abs(m) / step, std::abs(m) / step);
-    const glm::vec3 force = n * (spring - damper);
+    const glm::vec3 force = dyn::suspensionForce(n, v, compression_Total, step, bikeSuspension);
     suspensionForceMagnitude = glm::length(force);
     if (!bikeIsGrounded) return;
 
-    if (compressionForSnap > s.MaxCompression) {
+    // One snap per episode of over-compression.
+    if (compressionForSnap > bikeSuspension.MaxCompression) {
         if (!bikeSnappedToGround) {
             rb.setPosition(rb.position() + projectedBikeUp * snapDistance);
-            rb.setVelocity(v - 0.8f * vec::project(v, projectedBikeUp));
+            rb.setVelocity(dyn::snapVelocity(v, projectedBikeUp, 0.8f));
             bikeSnappedToGround = true;
         }
     } else {
         bikeSnappedToGround = false;
     }
     const float leanZ = node(bikeReferences.LeanTransform)->localEulerAngles().z;
-    rb.addForce(force * std::cos(std::abs(leanZ) * kDegToRad), physics::ForceMode::Acceleration);
+    rb.addForce(dyn::leanScaled(force, leanZ), physics::ForceMode::Acceleration);
 }
 
 void MototrixControllerPro::addFriction(float step) {
@@ -445,13 +407,8 @@ void MototrixControllerPro::handleCenterOfMass(float step) {
         defaultCenterOfMass = rb->centerOfMass();
         centerInitialized = true;
     }
-    const float a = vec::angle(kUp, rb->transform().up());
-    glm::vec3 target = defaultCenterOfMass;
-    if (a > 25.0f && a < 85.0f) {
-        const float t = clamp01((a - 25.0f) / 55.0f);
-        target.y += wheelieCenterOfMassOffset.y * t;
-        target.z += wheelieCenterOfMassOffset.z * t;
-    }
+    const glm::vec3 target = dyn::centerOfMassTarget(defaultCenterOfMass, wheelieCenterOfMassOffset,
+                                                     vec::angle(kUp, rb->transform().up()));
     rb->wakeUp();
     const glm::vec3 com = rb->centerOfMass();
     const glm::vec3 next = com + (target - com) * clamp01(6.0f * step);

@@ -1,6 +1,8 @@
-// pngcheck FILE WIDTH HEIGHT [--find R G B]: exits 0 when the PNG has that size and more than one
-// colour, and, with --find, when the middle of the frame (its central half in each direction)
-// shows that colour: at least 50 pixels of its hue, whatever the lighting (components 0..255).
+// pngcheck FILE WIDTH HEIGHT [SHARE] [--find R G B]: exits 0 when the PNG has that size and more
+// than one colour; with SHARE, at least that share of its pixels must differ from the top-left one
+// (the sky), so a scene whose surfaces draw nothing fails; with --find, the middle of the frame
+// (its central half in each direction) must show that colour: at least 50 pixels of its hue,
+// whatever the lighting (components 0..255).
 #include <stb_image.h>
 
 #include <cmath>
@@ -21,13 +23,29 @@ bool sameHue(const unsigned char* p, const int want[3]) {
     return d < 0.08f;
 }
 
+int usage() {
+    std::fprintf(stderr, "usage: pngcheck FILE WIDTH HEIGHT [SHARE] [--find R G B]\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool find = argc == 8 && std::string(argv[4]) == "--find";
-    if (argc != 4 && !find) {
-        std::fprintf(stderr, "usage: pngcheck FILE WIDTH HEIGHT [--find R G B]\n");
-        return 2;
+    if (argc < 4) return usage();
+    double wantShare = 0.0;
+    bool find = false;
+    int want[3] = {0, 0, 0};
+    for (int i = 4; i < argc; ++i) {
+        if (std::string(argv[i]) == "--find") {
+            if (i + 3 >= argc) return usage();
+            find = true;
+            for (int k = 0; k < 3; ++k) want[k] = std::atoi(argv[i + 1 + k]);
+            i += 3;
+        } else if (i == 4) {
+            wantShare = std::atof(argv[i]);
+        } else {
+            return usage();
+        }
     }
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(argv[1], &w, &h, &n, 4);
@@ -36,30 +54,35 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int wantW = std::atoi(argv[2]), wantH = std::atoi(argv[3]);
-    bool varied = false;
-    for (size_t i = 4; !varied && i < static_cast<size_t>(w) * static_cast<size_t>(h) * 4; i += 4)
-        varied = std::memcmp(px, px + i, 3) != 0;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    size_t unlike = 0;
+    for (size_t i = 1; i < pixels; ++i) unlike += std::memcmp(px, px + i * 4, 3) != 0 ? 1 : 0;
+    const double share = pixels ? static_cast<double>(unlike) / static_cast<double>(pixels) : 0.0;
     int found = 0;
-    if (find) {
-        const int want[3] = {std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
+    if (find)
         for (int y = h / 4; y < h * 3 / 4; ++y)
             for (int x = w / 4; x < w * 3 / 4; ++x)
                 found += sameHue(px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4, want);
-    }
     stbi_image_free(px);
     if (w != wantW || h != wantH) {
         std::fprintf(stderr, "pngcheck: %s is %dx%d, expected %dx%d\n", argv[1], w, h, wantW, wantH);
         return 1;
     }
-    if (!varied) {
+    if (unlike == 0) {
         std::fprintf(stderr, "pngcheck: %s is a single colour\n", argv[1]);
         return 1;
     }
-    if (find && found < 50) {
-        std::fprintf(stderr, "pngcheck: %s shows %d pixels of %s %s %s mid-frame\n", argv[1], found, argv[5], argv[6],
-                     argv[7]);
+    if (share < wantShare) {
+        std::fprintf(stderr, "pngcheck: %s: only %.0f%% of it differs from the sky, expected %.0f%%\n", argv[1],
+                     share * 100.0, wantShare * 100.0);
         return 1;
     }
-    std::printf("pngcheck: %s %dx%d ok%s\n", argv[1], w, h, find ? (" (" + std::to_string(found) + " pixels found)").c_str() : "");
+    if (find && found < 50) {
+        std::fprintf(stderr, "pngcheck: %s shows %d pixels of %d %d %d mid-frame\n", argv[1], found, want[0], want[1],
+                     want[2]);
+        return 1;
+    }
+    std::printf("pngcheck: %s %dx%d ok (%.0f%% unlike the top-left pixel%s)\n", argv[1], w, h, share * 100.0,
+                find ? (", " + std::to_string(found) + " pixels found").c_str() : "");
     return 0;
 }

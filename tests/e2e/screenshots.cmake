@@ -34,6 +34,14 @@ foreach(scene boot menus gameplay)
   set_tests_properties(e2e.screenshot_${scene} PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
 endforeach()
 
+# The bike test scene seen as a player: its ground, slope, ramp and wall fill the lower half of the
+# frame, and the labelled buttons draw over it.
+add_test(NAME e2e.screenshot_bike_test
+         COMMAND sh -c "${xvfb} \"$0\" --scene bike_test --seconds 2 --screenshot bike_test.png --prefs bike_test.prefs.json && \"$1\" bike_test.png 1280 720 0.4"
+                 $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
+         WORKING_DIRECTORY ${shot_dir})
+set_tests_properties(e2e.screenshot_bike_test PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
+
 # The script action writes the frame through the session's window.
 add_test(NAME e2e.screenshot_script
          COMMAND sh -c "${xvfb} \"$0\" --scene menus --script ${CMAKE_CURRENT_LIST_DIR}/screens/menus.txt --prefs script.prefs.json && \"$1\" menus_script.png 1280 720"

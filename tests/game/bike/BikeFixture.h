@@ -21,7 +21,7 @@
 
 namespace bike_test {
 
-inline constexpr float kStep = 0.02f;  // one physics step per frame
+inline constexpr float kStep = 0.02f;  // the physics step; drive() and run() step one frame per step
 
 inline void registerAll(engine::TypeRegistry& reg) {
     game::registerAllTypes(reg);
@@ -73,6 +73,18 @@ struct BikeWorld {
             bike->bikeInput = in;
             world->step(kStep);
         }
+    }
+    // Frames of frameDt (zero, one or several physics steps each) holding the input.
+    void driveFrames(const game::bike::BikeInput& in, float frameDt, float seconds) {
+        for (int i = 0, n = static_cast<int>(seconds / frameDt + 0.5f); i < n; ++i) {
+            bike->bikeInput = in;
+            world->step(frameDt);
+        }
+    }
+    // One frame of dt with this input.
+    void frame(const game::bike::BikeInput& in, float dt) {
+        bike->bikeInput = in;
+        world->step(dt);
     }
     glm::vec3 position() const { return rb->position(); }
     float heading() const { return bike->bikeReferences.Rotator->transform().eulerAngles().y; }

@@ -47,6 +47,15 @@ TEST(BikeDrive, BranchesByInputAndSpeed) {
          {},
          false,
          false},
+        {"throttle at half top speed: 0.8 of it",
+         {.Accelerate = 1},
+         40.0f,
+         true,
+         F * 8.0f,
+         {},
+         {},
+         false,
+         false},
         {"throttle above top speed keeps the end of the curve",
          {.Accelerate = 1},
          100.0f,
@@ -57,6 +66,15 @@ TEST(BikeDrive, BranchesByInputAndSpeed) {
          false,
          false},
         {"rear brake rolling forward", {.RearBrake = 1}, 5.0f, true, {}, -F * 24.0f, -F * 16.0f, true, false},
+        {"the rear brake wins over the handbrake and clears its flag",
+         {.HandBrake = 1, .RearBrake = 1},
+         5.0f,
+         true,
+         {},
+         -F * 24.0f,
+         -F * 16.0f,
+         true,
+         false},
         {"rear brake stops and never pushes beyond",
          {.RearBrake = 1},
          0.4f,
@@ -137,6 +155,8 @@ TEST(BikeDrive, HandbrakeKillsSlideAlongTheGivenHeadingAxisAndKeepsFlagsWhileAir
     auto air = in;
     air.grounded = false;
     EXPECT_TRUE(dyn::drive(air, true, true, s, c).isApplyingHandBrake);
+    air.input = {.RearBrake = 1};
+    EXPECT_TRUE(dyn::drive(air, true, false, s, c).isApplyingBrake);
     air.input = {};
     const auto released = dyn::drive(air, true, true, s, c);
     EXPECT_FALSE(released.isApplyingBrake || released.isApplyingHandBrake);
@@ -190,6 +210,21 @@ TEST(BikeSteering, LocksAndLeanLimitsOverSpeed) {
     EXPECT_EQ(dyn::digitalSteer({.SteeringRight = 0.01f}), 1);
 }
 
+TEST(BikeGrip, SidewaysFrictionOverTheCurve) {
+    // −(vx × 0.5) / step × FrictionCurve(|vx| / 80), the curve through (0, 1), (0.1, 0.5), (1, 0.1).
+    const BikeSettings s;
+    const BikeCurves c;
+    struct Case {
+        float vx, expected;
+    };
+    for (const Case& k : {Case{0.0f, 0.0f}, Case{2.0f, -46.09375f}, Case{8.0f, -100.0f}, Case{-8.0f, 100.0f},
+                          Case{44.0f, -330.0f}, Case{80.0f, -200.0f}, Case{160.0f, -400.0f}}) {
+        SCOPED_TRACE(k.vx);
+        EXPECT_NEAR(dyn::frictionAcceleration(k.vx, 0.02f, s, c), k.expected, 1e-2f);
+    }
+    EXPECT_EQ(dyn::frictionAcceleration(5.0f, 0.0f, s, c), 0.0f);  // no step, no grip
+}
+
 TEST(BikeBurnout, FlagsAndSpinRamp) {
     const BikeSettings s;
     dyn::BurnoutState b;
@@ -199,6 +234,11 @@ TEST(BikeBurnout, FlagsAndSpinRamp) {
     EXPECT_EQ(b.rotationDirection, -1.0f);
     EXPECT_NEAR(b.burnoutLerp, 0.02f, 1e-6f);
     EXPECT_NEAR(b.rotationAmount, 0.2f, 1e-6f);
+    BikeSettings quick;
+    quick.burnoutSmoothness = 2.0f;  // the ramp's rate per second
+    dyn::BurnoutState q;
+    dyn::stepBurnout(q, spinLeft, true, 0.0f, 0.02f, quick);
+    EXPECT_NEAR(q.burnoutLerp, 0.04f, 1e-6f);
     for (int i = 0; i < 100; ++i) dyn::stepBurnout(b, spinLeft, true, 0.0f, 0.02f, s);
     EXPECT_FLOAT_EQ(b.burnoutLerp, 1.0f);
     // Moving at 1 m/s or more stops the spin; releasing the inputs keeps the ramp values.
@@ -206,6 +246,7 @@ TEST(BikeBurnout, FlagsAndSpinRamp) {
     EXPECT_TRUE(b.isDoingBurnout);
     EXPECT_FALSE(b.isBournoutRotating);
     EXPECT_EQ(b.burnoutLerp, 0.0f);
+    EXPECT_EQ(b.rotationAmount, 0.0f);
     b.burnoutLerp = 0.5f;
     dyn::stepBurnout(b, {}, true, 0.0f, 0.02f, s);
     EXPECT_FALSE(b.isDoingBurnout);
@@ -246,6 +287,84 @@ TEST(BikeWheelie, StateMachine) {
                           .dt = 0.02f},
                          0.0f, s);
         EXPECT_EQ(w.isDoingWheelie, k.expectDoing);
+    }
+    // Overturned: any one of the rear, front and bike normals past 90° from up.
+    const glm::vec3 up{0, 1, 0}, past{0.0f, -0.02f, 1.0f}, square{0, 0, 1}, steep{0.0f, 0.02f, 1.0f};
+    EXPECT_FALSE(dyn::overturned(up, up, up));
+    EXPECT_FALSE(dyn::overturned(steep, steep, steep));
+    EXPECT_FALSE(dyn::overturned(square, square, square));  // exactly 90° is not past it
+    EXPECT_TRUE(dyn::overturned(past, up, up));
+    EXPECT_TRUE(dyn::overturned(up, past, up));
+    EXPECT_TRUE(dyn::overturned(up, up, past));
+}
+
+TEST(BikeWheelie, OneFrameOfEachBranch) {
+    const BikeSettings s;
+    struct Case {
+        std::string name;
+        dyn::WheelieState state;
+        BikeInput input;
+        float speed, pitch;  // the node's signed x angle before the frame (nose up negative)
+        float expected;      // after one frame of 0.1 s
+    };
+    // The timer first moves by dt² × 3 = 0.03 (0.30 → 0.33); letting down covers that share of the
+    // way to level, a third of it for a high wheelie under braking, twice it for a low one.
+    const dyn::WheelieState down{.isDoingWheelie = true, .wheelieTimer = 0.3f};
+    const BikeInput coast{.Accelerate = 1};
+    const BikeInput brake{.Reverse = 1};
+    const std::vector<Case> cases = {
+        {"letting down", down, coast, 5.0f, -45.0f, -45.0f + 0.33f * 45.0f},
+        {"a high one under braking comes down slower", down, brake, 5.0f, -45.0f, -45.0f + 0.11f * 45.0f},
+        {"the handbrake brakes too", down, {.HandBrake = 1}, 5.0f, -45.0f, -45.0f + 0.11f * 45.0f},
+        {"not below 1 m/s", down, brake, 1.0f, -45.0f, -45.0f + 0.33f * 45.0f},
+        {"a low one under braking comes down faster", down, brake, 5.0f, -30.0f, -30.0f + 0.66f * 30.0f},
+        {"at exactly 40° the plain rate", down, brake, 5.0f, -40.0f, -40.0f + 0.33f * 40.0f},
+        {"the first frame of a let-down restarts the timer",
+         {.isDoingWheelie = true, .wheelieTimer = 0.3f, .wheelieTrigger = true},
+         coast,
+         5.0f,
+         -45.0f,
+         -45.0f},
+        {"holding: the timer's share of the way to the limit",
+         {.isDoingWheelie = true, .wheelieTimer = 0.3f, .wheelieTrigger = true},
+         {.Accelerate = 1, .Wheelie = 1},
+         5.0f,
+         -10.0f,
+         -10.0f + 0.33f * -20.0f},
+        {"the first frame of a hold restarts the timer",
+         {.isDoingWheelie = true, .wheelieTimer = 0.3f},
+         {.Accelerate = 1, .Wheelie = 1},
+         5.0f,
+         -10.0f,
+         -10.0f},
+        // Settling: k = (0.2 + 0.8 × clamp01(angle / 50)) × dt × 3.
+        {"a high wheelie settles faster", {}, {}, 0.0f, -45.0f, -45.0f + 45.0f * 0.92f * 0.3f},
+        {"a low one slower", {}, {}, 0.0f, -10.0f, -10.0f + 10.0f * 0.36f * 0.3f},
+        {"above 50° the rate holds", {}, {}, 0.0f, -60.0f, -60.0f + 60.0f * 0.3f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        dyn::WheelieState w = k.state;
+        const float got = dyn::stepWheelie(
+            w, {.input = k.input, .speed = k.speed, .rearGrounded = true, .frontGrounded = false, .dt = 0.1f},
+            engine::math::wrap360(k.pitch), s);
+        EXPECT_NEAR(engine::math::deltaAngle(0.0f, got), k.expected, 1e-3f);
+        EXPECT_NEAR(w.wheelieAngle, -k.pitch, 1e-3f);  // the pitch before this frame, nose up
+    }
+}
+
+TEST(BikeWheelie, TheTimerGrowsWithTheSquareOfTheFrameTime) {
+    // T seconds into a hold the node has covered about 1 − exp(−3 T² / 2) of the way, at any frame rate.
+    const BikeSettings s;
+    for (float dt : {1.0f / 120.0f, 1.0f / 60.0f, 1.0f / 30.0f}) {
+        SCOPED_TRACE(dt);
+        dyn::WheelieState w;
+        float pitch = 0.0f;
+        const dyn::WheelieInputs hold{
+            .input = {.Accelerate = 1, .Wheelie = 1}, .speed = 5.0f, .rearGrounded = true, .dt = dt};
+        for (int i = 0, n = static_cast<int>(std::lround(0.6f / dt)); i < n; ++i)
+            pitch = engine::math::wrap360(dyn::stepWheelie(w, hold, pitch, s));
+        EXPECT_NEAR(-engine::math::deltaAngle(0.0f, pitch), 30.0f * (1.0f - std::exp(-1.5f * 0.36f)), 0.6f);
     }
 }
 

@@ -82,6 +82,21 @@ TEST(BikeInputRules, CombineTable) {
          withStick(keys({Acc}), {0, 0.5f}),
          [](BikeInputProvider& p) { p.verticalSense = -1; },
          {.Accelerate = 1, .Wheelie = 1}},
+        {"a half-sensitive stick gives half the throttle",
+         withStick({}, {0, 0.8f}),
+         [](BikeInputProvider& p) {
+             p.joystickCanAccelerate = true;
+             p.verticalSense = 0.5f;
+         },
+         {.Accelerate = 0.4f}},
+        {"the wheelie's own throttle cancels reverse without the braking limits",
+         keys({Whl, Rev, Hand}),
+         [](BikeInputProvider& p) { p.limitBrakingWhileWheelie = false; },
+         {.Accelerate = 1, .HandBrake = 1, .Wheelie = 1}},
+        {"blocking reverse off: the braking limit only quarters the handbrake",
+         withStick(keys({Acc, Rev, Hand}), {0, -0.5f}),
+         [](BikeInputProvider& p) { p.blockReverseWhileWheelie = false; },
+         {.Accelerate = 1, .Reverse = 1, .HandBrake = 0.25f, .Wheelie = 1}},
         {"reverse from the stick",
          withStick({}, {0, -0.6f}),
          [](BikeInputProvider& p) { p.allowReverseFromJoystick = true; },
@@ -187,13 +202,20 @@ TEST(BikeInputScene, FloatingStickSteersAndPullsBackAWheelieAndHidesTheWheelieBu
     b.run(0.1f);
     EXPECT_EQ(b.bike->bikeInput.Wheelie, 1.0f);
     EXPECT_EQ(b.bike->bikeInput.Accelerate, 1.0f);
+
+    // The stick switched off again: the wheelie button comes back.
+    b.provider->joystick->gameObject().setActive(false);
+    b.run(0.1f);
+    EXPECT_TRUE(b.provider->WheelieButton->gameObject().activeSelf());
 }
 
 TEST(BikeInputScene, ResetInutsStopsAStaleThrottle) {
     BikeWorld b;
     b.run(1.0f);
     engine::ui::key(b.w(), "W", true);
+    engine::ui::key(b.w(), "C", true);
     b.run(1.0f);
+    ASSERT_TRUE(b.provider->CutPressed());
     const float speed = b.forwardSpeed();
     ASSERT_GT(speed, 5.0f);
     // The seat switches the provider off: the last throttle must not keep driving.
@@ -204,6 +226,27 @@ TEST(BikeInputScene, ResetInutsStopsAStaleThrottle) {
     b.run(1.0f);
     EXPECT_EQ(b.bike->bikeInput.Accelerate, 0.0f);
     EXPECT_LT(b.forwardSpeed(), speed);  // coasting
+}
+
+TEST(BikeInputScene, HoldButtonsRaiseTheirEventsOnPointerDownAndUp) {
+    BikeWorld b;
+    auto* button = b.provider->AccelerateButton.get();
+    ASSERT_NE(button, nullptr);
+    int downs = 0, ups = 0;
+    button->onButtonDown.addListener([&] { ++downs; });
+    button->onButtonUp.addListener([&] { ++ups; });
+    ASSERT_TRUE(engine::ui::press(b.w(), "Accelerate"));
+    b.run(kStep);  // pointer events arrive with the next frame
+    EXPECT_TRUE(button->isPressed);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 0);
+    b.run(0.5f);
+    EXPECT_TRUE(button->isPressed);  // held until the pointer comes up, nothing else clears it
+    engine::ui::release(b.w(), "Accelerate");
+    b.run(kStep);
+    EXPECT_FALSE(button->isPressed);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
 }
 
 }  // namespace
