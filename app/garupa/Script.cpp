@@ -17,7 +17,7 @@ namespace garupa {
 
 namespace {
 
-enum class Args { None, Key, Name, NameText, Number2, NameNumber, Text, Touch, Field };
+enum class Args { None, Key, Name, NameText, Number2, NameNumber, Text, Touch, Field, Wait };
 // joystick takes X Y for the floating joystick, or NAME X Y for a named one.
 
 struct ActionSpec {
@@ -33,7 +33,7 @@ constexpr ActionSpec kActions[] = {
     {"submit", Args::NameText},
     {"touch", Args::Touch},      {"expect_log", Args::Text},     {"expect_no_log", Args::Text},
     {"screenshot", Args::Text},  {"log", Args::Text},            {"quit", Args::None},
-    {"expect_field", Args::Field},
+    {"expect_field", Args::Field}, {"wait_log", Args::Wait},
 };
 
 const ActionSpec* findAction(std::string_view name) {
@@ -175,6 +175,20 @@ std::optional<Script> parseScript(std::string_view text, std::string& error) {
                 if (token(rest)) return fail("expect_field: unexpected text after the check");
                 break;
             }
+            case Args::Wait: {
+                // wait_log TEXT [SECONDS]: the script holds here until the log has TEXT.
+                auto text = token(rest);
+                if (!text || text->empty()) return fail("wait_log needs a text");
+                std::string seconds = "30";
+                if (auto secs = token(rest)) {
+                    double within = 0;
+                    if (!parseFloat(*secs, within) || within <= 0) return fail("wait_log ends with [SECONDS]");
+                    seconds = *secs;
+                }
+                if (token(rest)) return fail("wait_log: unexpected text after the seconds");
+                step.args = {*text, seconds};
+                break;
+            }
             case Args::Text: {
                 std::string t2 = unquote(rest);
                 if (t2.empty() && step.action != "log") return fail(step.action + " needs a text");
@@ -274,7 +288,9 @@ double ScriptRunner::lastStepTime() const {
         last = std::max(last, s.time);
         if (s.action == "expect_field") last = std::max(last, s.time + std::stod(s.args[5]));
     }
-    return last;
+    // A hold may last until its deadline; the steps after it move on by as long.
+    if (hold_) return std::max(last + shift_, hold_->deadline + (last - hold_->step.time));
+    return last + shift_;
 }
 
 void ScriptRunner::runDue(engine::World& world, double now) {
@@ -288,8 +304,25 @@ void ScriptRunner::runDue(engine::World& world, double now) {
             ++i;
         }
     }
-    while (!failed() && !quit_ && next_ < script_.steps.size() && script_.steps[next_].time <= now + 1e-9) {
+    if (hold_ && !failed()) {
+        if (world.log().contains(hold_->step.args[0])) {
+            shift_ += now - holdStart_;
+            hold_.reset();
+        } else {
+            if (now > hold_->deadline + 1e-9)
+                failure_ = "line " + std::to_string(hold_->step.line) + " (wait_log): the log never contained \"" +
+                           hold_->step.args[0] + "\" within " + hold_->step.args[1] + " s";
+            return;
+        }
+    }
+    while (!failed() && !quit_ && next_ < script_.steps.size() && script_.steps[next_].time + shift_ <= now + 1e-9) {
         const ScriptStep& step = script_.steps[next_++];
+        if (step.action == "wait_log") {
+            if (world.log().contains(step.args[0])) continue;
+            hold_ = Waiting{step, now + std::stod(step.args[1])};
+            holdStart_ = now;
+            return;
+        }
         std::string error;
         if (!run(world, step, error))
             failure_ = "line " + std::to_string(step.line) + " (" + step.action + "): " + error;
@@ -366,7 +399,7 @@ bool ScriptRunner::run(engine::World& world, const ScriptStep& step, std::string
         if (checkField(world, step, error)) return true;
         const double within = std::stod(step.args[5]);
         if (within <= 0.0) return false;
-        waiting_.push_back({step, step.time + within});
+        waiting_.push_back({step, step.time + shift_ + within});
         error.clear();
         return true;
     }

@@ -38,9 +38,12 @@ public:
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
     // Every step has run and no expect_field is still waiting out its "within".
-    bool allRun() const { return next_ >= script_.steps.size() && waiting_.empty(); }
-    // The time of the last step, or of the latest deadline of an expect_field.
+    bool allRun() const { return next_ >= script_.steps.size() && waiting_.empty() && !hold_; }
+    // The time of the last step, or of the latest deadline of an expect_field, moved on by the
+    // time spent in wait_log holds (while one holds, as if it ran to its deadline).
     double lastStepTime() const;
+    // Seconds the steps have been moved on by wait_log holds so far.
+    double shift() const { return shift_; }
 
 private:
     struct Waiting {
@@ -55,6 +58,9 @@ private:
     bool quit_ = false;
     std::string failure_;
     std::vector<Waiting> waiting_;
+    std::optional<Waiting> hold_;  // a wait_log not yet satisfied
+    double holdStart_ = 0.0;
+    double shift_ = 0.0;
 };
 
 }  // namespace garupa

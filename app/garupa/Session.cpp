@@ -157,6 +157,7 @@ int runSession(const Options& o) {
 
     ScriptRunner runner(script ? *script : Script{});
     std::optional<double> limit = o.seconds;
+    const bool limitFromScript = !limit && !o.frames && !o.server && !interactive && script;
     if (!limit && !o.frames && !o.server && !interactive) limit = script ? runner.lastStepTime() + 0.5 : 10.0;
 
     using Clock = std::chrono::steady_clock;
@@ -171,6 +172,7 @@ int runSession(const Options& o) {
         runner.runDue(world, sessionTime);
         if (runner.quitRequested() || runner.failed() || world.device().quitRequested()) break;
         if (gStopSignal) break;
+        if (limitFromScript) limit = runner.lastStepTime() + 0.5;
         if (limit && sessionTime >= *limit - 1e-9) break;
         if (o.frames && frames >= *o.frames) break;
         if (frontend && !frontend->poll(world)) break;
@@ -190,7 +192,7 @@ int runSession(const Options& o) {
         world.step(dt);
         if (frontend) {
             std::vector<std::string> due;
-            while (nextShot < shots.size() && shots[nextShot].time <= sessionTime + 1e-9)
+            while (nextShot < shots.size() && shots[nextShot].time + runner.shift() <= sessionTime + 1e-9)
                 due.push_back(shots[nextShot++].args[0]);
             frontend->present(world, due);
             if (interactive) frontend->wait(world);

@@ -40,12 +40,53 @@ TEST(ScriptParse, RejectsBadLinesNamingThem) {
         {"1 axis Horizontal lots", "line 1: axis needs a name and a number"},
         {"1 touch 0 hover 1 2", "line 1: unknown touch phase hover"},
         {"1 expect_log", "line 1: expect_log needs a text"},
+        {"1 wait_log", "line 1: wait_log needs a text"},
+        {"1 wait_log \"Ready\" soon", "line 1: wait_log ends with [SECONDS]"},
+        {"1 wait_log Ready 0", "line 1: wait_log ends with [SECONDS]"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(garupa::parseScript(c.text, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+TEST(ScriptRun, WaitLogHoldsTheStepsAfterItUntilTheLineComes) {
+    engine::World world({.echoLog = false});
+    std::string error;
+    auto s = garupa::parseScript("1 wait_log \"Lobby ready\" 5\n1.5 log after\n2 expect_log after\n", error);
+    ASSERT_TRUE(s) << error;
+    garupa::ScriptRunner runner(*s);
+    EXPECT_DOUBLE_EQ(runner.lastStepTime(), 2.0);
+    runner.runDue(world, 1.0);
+    runner.runDue(world, 3.0);
+    EXPECT_FALSE(world.log().contains("after")) << "held";
+    EXPECT_DOUBLE_EQ(runner.lastStepTime(), 7.0) << "a hold may last to its deadline";
+    world.log().info("[Menu] Lobby ready");
+    runner.runDue(world, 3.2);
+    EXPECT_DOUBLE_EQ(runner.shift(), 2.2);
+    runner.runDue(world, 3.6);
+    EXPECT_FALSE(world.log().contains("after")) << "1.5 + 2.2 is later";
+    runner.runDue(world, 3.7);
+    EXPECT_TRUE(world.log().contains("after"));
+    runner.runDue(world, 4.2);
+    EXPECT_TRUE(runner.allRun());
+    EXPECT_FALSE(runner.failed());
+
+    // Already logged: no hold. Never logged: fails at the deadline, naming the line.
+    engine::World other({.echoLog = false});
+    other.log().info("Lobby ready");
+    garupa::ScriptRunner quick(*s);
+    quick.runDue(other, 1.0);
+    quick.runDue(other, 1.5);
+    EXPECT_TRUE(other.log().contains("after"));
+    engine::World silent({.echoLog = false});
+    garupa::ScriptRunner stuck(*s);
+    stuck.runDue(silent, 1.0);
+    stuck.runDue(silent, 5.9);
+    EXPECT_FALSE(stuck.failed());
+    stuck.runDue(silent, 6.1);
+    EXPECT_EQ(stuck.failure(), "line 1 (wait_log): the log never contained \"Lobby ready\" within 5 s");
 }
 
 TEST(ScriptRun, KeysReachInputAndExpectationsReportTheFirstFailure) {

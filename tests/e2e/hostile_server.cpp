@@ -161,7 +161,9 @@ int main(int argc, char** argv) {
     for (auto& a : args) cargs.push_back(a.data());
     cargs.push_back(nullptr);
     pid_t server = 0;
-    if (posix_spawn(&server, argv[1], &files, nullptr, cargs.data(), environ) != 0) {
+    const int spawned = posix_spawn(&server, argv[1], &files, nullptr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
         std::cerr << "cannot start " << argv[1] << "\n";
         return 1;
     }

@@ -66,7 +66,7 @@ def game(name, script_text, seconds):
 services = start("services", [daemon_exe, "--listen", "127.0.0.1:0", "--data", os.path.join(work, "data")])
 url = services.wait_for(r"listening on (http://\S+?),").group(1)
 
-a = game("A", """3.2 expect_log "Cleaned up existing lobbies"
+a = game("A", """3.2 wait_log "Cleaned up existing lobbies" 60
 3.3 type ServerName "Sala_Andar"
 3.3 type PlayerAmount "4"
 3.4 click HostButton
@@ -75,10 +75,11 @@ a = game("A", """3.2 expect_log "Cleaned up existing lobbies"
 """, 36)
 code = a.wait_for(r"Started as Host\. Lobby: ([A-Z0-9]{6})$").group(1)
 
-b = game("B", """3.2 expect_log "Cleaned up existing lobbies"
+b = game("B", """3.2 wait_log "Cleaned up existing lobbies" 60
 3.3 type LobbyCode "%s"
 3.4 click JoinWithCodeButton
-6.0 key_down W
+3.5 wait_log "SetupPlayerCamera" 60
+3.6 key_down W
 """ % code, 36)
 b.wait_for(r"Started as Client\. Joined Lobby: Sala_Andar$")
 b.wait_for(r"^SetupPlayerCamera$")

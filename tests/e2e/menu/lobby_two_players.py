@@ -65,14 +65,14 @@ def game(name, script_text, seconds):
 services = start("services", [daemon_exe, "--listen", "127.0.0.1:0", "--data", os.path.join(work, "data")])
 url = services.wait_for(r"listening on (http://\S+?),").group(1)
 
-a = game("A", """3.2 expect_log "Cleaned up existing lobbies"
+a = game("A", """3.2 wait_log "Cleaned up existing lobbies" 60
 3.3 type ServerName "Sala_E2E"
 3.3 type PlayerAmount "4"
 3.4 click HostButton
 """, 40)
 code = a.wait_for(r"Started as Host\. Lobby: ([A-Z0-9]{6})$").group(1)
 
-b = game("B", """3.2 expect_log "Cleaned up existing lobbies"
+b = game("B", """3.2 wait_log "Cleaned up existing lobbies" 60
 3.3 type LobbyCode "%s"
 3.4 click JoinWithCodeButton
 """ % code.lower(), 30)
@@ -81,7 +81,7 @@ b.wait_for(r"Player object spawned for client 1 \(local\)")
 b.wait_for(r"Player object spawned for client 0$")
 a.wait_for(r"Player object spawned for client 1$")
 
-c = game("C", """3.2 expect_log "Cleaned up existing lobbies"
+c = game("C", """3.2 wait_log "Cleaned up existing lobbies" 60
 3.3 click RefreshButton
 """, 8)
 c.wait_for(r"Refreshed lobbies: 1 found")
