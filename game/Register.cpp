@@ -2,6 +2,7 @@
 
 #include "engine/core/Registry.h"
 #include "game/bike/Register.h"
+#include "game/cars/Register.h"
 #include "game/menu/MenuNetTypes.h"
 #include "game/menu/Register.h"
 
@@ -11,6 +12,7 @@ void registerGameTypes(engine::TypeRegistry& reg) {
     registerMenuNetTypes(reg);
     menu::registerMenuTypes(reg);
     bike::registerTypes(reg);
+    cars::registerTypes(reg);
 }
 
 }  // namespace game
