@@ -18,8 +18,8 @@ DriverInput smoothDriverInput(DriverInput cur, const RawDriverInput& raw, float 
     out.acceleration =
         throttle == 0.0f ? 0.0f : cur.acceleration + (throttle - cur.acceleration) * std::clamp(15.0f * dt, 0.0f, 1.0f);
     out.handbrake = dyn::clampUnit(raw.handbrake);
-    const float rate = raw.steer != 0.0f ? 15.0f : 25.0f;
     const float steer = std::isfinite(raw.steer) ? raw.steer : 0.0f;
+    const float rate = steer != 0.0f ? 15.0f : 25.0f;
     out.steer = dyn::clampSigned(cur.steer + (steer - cur.steer) * std::clamp(rate * dt, 0.0f, 1.0f));
     return out;
 }
