@@ -117,6 +117,12 @@ void CarSync::onNetworkSpawn() {
     }
 }
 
+void CarSync::onLostOwnership() {
+    // Now a copy: the body follows the replicated pose instead of simulating.
+    if (auto* rb = getComponent<physics::Rigidbody>()) rb->setIsKinematic(true);
+    copyStarted_ = false;
+}
+
 void CarSync::onGainedOwnership() {
     netPosition.set(transform().position());
     netRotation.set(transform().rotation());

@@ -10,7 +10,8 @@
 //                    the server, acceptance checks on the owner's values.
 //   onNetworkSpawn   the owner rewrites everything; a copy snaps its wheels and turns its body
 //                    kinematic (the copy only follows).
-//   onGainedOwnership  pose now, wheels at the next physics step.
+//   onGainedOwnership  pose now, wheels at the next physics step (the driver seat makes the body
+//                    dynamic); onLostOwnership: the body turns kinematic.
 //   update           owner: pose; copy: eases toward the replicated state.
 #include <array>
 #include <string>
@@ -59,6 +60,7 @@ public:
     void awake() override;
     void onNetworkSpawn() override;
     void onGainedOwnership() override;
+    void onLostOwnership() override;
     void fixedUpdate() override;
     void update() override;
 
