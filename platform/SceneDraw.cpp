@@ -75,12 +75,15 @@ TextureHandle TextureLibrary::get(const std::string& name) {
     return t;
 }
 
+engine::Color emissionOf(const engine::Material& m) {
+    return m.isKeywordEnabled("_EMISSION") ? m.getColor("_EmissionColor") : engine::Color::black;
+}
+
 Material toMaterial(const engine::Material& m, TextureLibrary& textures) {
     Material out;
     out.color = m.color();
     out.texture = textures.get(m.mainTexture());
-    if (m.isKeywordEnabled("_EMISSION") || m.hasColor("_EmissionColor"))
-        out.emission = m.getColor("_EmissionColor");
+    out.emission = emissionOf(m);
     const bool vertexAlpha = m.shader == engine::Material::kVertexAlphaShader;
     if (vertexAlpha || m.shader.rfind("Unlit", 0) == 0) out.shading = Shading::Unlit;
     if (vertexAlpha || out.color.a < 0.999f) {

@@ -13,6 +13,7 @@
 #include "platform/AudioBridge.h"
 #include "platform/Font.h"
 #include "platform/SceneComponents.h"
+#include "platform/SceneDraw.h"
 #include "tests/support/CannotRun.h"
 
 namespace {
@@ -144,3 +145,14 @@ TEST(Primitive, BuildsMeshAndMaterialFromFields) {
 }
 
 }  // namespace
+
+TEST(MaterialEmission, GlowsOnlyWhileTheKeywordIsOn) {
+    engine::Material m;
+    EXPECT_EQ(platform::emissionOf(m).r, 0.0f);
+    m.setColor("_EmissionColor", engine::Color{1, 0, 0, 1});
+    EXPECT_EQ(platform::emissionOf(m).r, 0.0f);  // a siren light switched off stays dark
+    m.enableKeyword("_EMISSION");
+    EXPECT_EQ(platform::emissionOf(m).r, 1.0f);
+    m.disableKeyword("_EMISSION");
+    EXPECT_EQ(platform::emissionOf(m).r, 0.0f);
+}
