@@ -26,6 +26,11 @@ std::string where(glm::vec3 p) {
 
 void CarTestMonitor::update() {
     engine::World& w = world();
+    const float dt = w.time().deltaTime;
+    scanIn_ -= dt;
+    for (auto& k : cars_) watch(k, dt);
+    if (scanIn_ > 0.0f) return;
+    scanIn_ = 0.5f;  // new cars are looked for twice a second
     for (TrakvelVehicleController* c : w.findObjectsOfType<TrakvelVehicleController>()) {
         if (!c->isSpawned()) continue;
         engine::GameObject* go = &c->gameObject();
@@ -43,8 +48,6 @@ void CarTestMonitor::update() {
                 cam->lookAt = go;
             }
     }
-    const float dt = w.time().deltaTime;
-    for (auto& k : cars_) watch(k, dt);
 }
 
 void CarTestMonitor::watch(Watched& k, float dt) {

@@ -36,6 +36,7 @@ private:
     };
     void watch(Watched& w, float dt);
     std::vector<Watched> cars_;
+    float scanIn_ = 0.0f;
 };
 
 }  // namespace game::cars

@@ -6,14 +6,36 @@
 
 namespace game {
 
+namespace {
+
+void sizeArrays(engine::Mesh& m, size_t n) {
+    m.vertices.assign(n * 4, glm::vec3(0.0f));
+    m.normals.assign(n * 4, glm::vec3(0.0f));
+    m.tangents.assign(n * 4, glm::vec4(0.0f));
+    m.colors.assign(n * 4, engine::Color32{0, 0, 0, 0});
+    m.uv.assign(n * 4, glm::vec2(0.0f));
+    m.indices.assign(n * 6, 0u);
+}
+
+}  // namespace
+
 SkidmarkRing::SkidmarkRing(int capacity) : sections_(static_cast<size_t>(capacity > 0 ? capacity : 1)) {
-    const size_t n = sections_.size();
-    vertices.assign(n * 4, glm::vec3(0.0f));
-    normals.assign(n * 4, glm::vec3(0.0f));
-    tangents.assign(n * 4, glm::vec4(0.0f));
-    colors.assign(n * 4, engine::Color32{0, 0, 0, 0});
-    uvs.assign(n * 4, glm::vec2(0.0f));
-    triangles.assign(n * 6, 0u);
+    sizeArrays(own_, sections_.size());
+    ownArrays_ = {&own_.vertices, &own_.normals, &own_.tangents, &own_.colors, &own_.uv, &own_.indices};
+    mesh_ = &ownArrays_;
+}
+
+void SkidmarkRing::bindTo(engine::Mesh& mesh) {
+    // Marks written so far move along.
+    mesh.vertices = std::move(own_.vertices);
+    mesh.normals = std::move(own_.normals);
+    mesh.tangents = std::move(own_.tangents);
+    mesh.colors = std::move(own_.colors);
+    mesh.uv = std::move(own_.uv);
+    mesh.indices = std::move(own_.indices);
+    if (mesh.vertices.size() != sections_.size() * 4) sizeArrays(mesh, sections_.size());
+    ownArrays_ = {&mesh.vertices, &mesh.normals, &mesh.tangents, &mesh.colors, &mesh.uv, &mesh.indices};
+    changed = true;
 }
 
 int SkidmarkRing::add(glm::vec3 pos, glm::vec3 normal, float opacity, int lastIndex) {
@@ -69,6 +91,12 @@ void SkidmarkRing::buildQuad(int k) {
     // A strip's first section draws nothing: its slot becomes a zero-area quad, so an older mark
     // overwritten in the ring leaves no stale piece behind.
     const Section& last = cur.LastIndex >= 0 ? sections_[static_cast<size_t>(cur.LastIndex)] : cur;
+    auto& vertices = *mesh_->vertices;
+    auto& normals = *mesh_->normals;
+    auto& tangents = *mesh_->tangents;
+    auto& colors = *mesh_->colors;
+    auto& uvs = *mesh_->uvs;
+    auto& triangles = *mesh_->triangles;
     vertices[v] = cur.LastIndex >= 0 ? last.Posl : cur.Pos;
     vertices[v + 1] = cur.LastIndex >= 0 ? last.Posr : cur.Pos;
     vertices[v + 2] = cur.LastIndex >= 0 ? cur.Posl : cur.Pos;
@@ -89,13 +117,5 @@ void SkidmarkRing::buildQuad(int k) {
     changed = true;
 }
 
-void SkidmarkRing::copyTo(engine::Mesh& mesh) const {
-    mesh.vertices.assign(vertices.begin(), vertices.end());
-    mesh.normals.assign(normals.begin(), normals.end());
-    mesh.tangents.assign(tangents.begin(), tangents.end());
-    mesh.colors.assign(colors.begin(), colors.end());
-    mesh.uv.assign(uvs.begin(), uvs.end());
-    mesh.indices.assign(triangles.begin(), triangles.end());
-}
 
 }  // namespace game

@@ -27,6 +27,8 @@ public:
     };
 
     explicit SkidmarkRing(int capacity = kMaxMarks);
+    SkidmarkRing(const SkidmarkRing&) = delete;
+    SkidmarkRing& operator=(const SkidmarkRing&) = delete;
 
     float width = 0.5f;
 
@@ -40,19 +42,33 @@ public:
     // Set by every write; cleared by whoever uploads the arrays.
     bool changed = false;
 
-    std::vector<glm::vec3> vertices, normals;
-    std::vector<glm::vec4> tangents;
-    std::vector<engine::Color32> colors;
-    std::vector<glm::vec2> uvs;
-    std::vector<uint32_t> triangles;
+    // The arrays written: the ring's own, or a mesh's once bound to it.
+    std::vector<glm::vec3>& vertices() { return *mesh_->vertices; }
+    std::vector<glm::vec3>& normals() { return *mesh_->normals; }
+    std::vector<glm::vec4>& tangents() { return *mesh_->tangents; }
+    std::vector<engine::Color32>& colors() { return *mesh_->colors; }
+    std::vector<glm::vec2>& uvs() { return *mesh_->uvs; }
+    std::vector<uint32_t>& triangles() { return *mesh_->triangles; }
 
-    // Copies the arrays into a mesh (same sizes after the first time: no allocation).
-    void copyTo(engine::Mesh& mesh) const;
+    // From now on the marks are written straight into the mesh's arrays (sized once here), so a
+    // frame's upload copies nothing.
+    void bindTo(engine::Mesh& mesh);
 
 private:
+    struct Arrays {
+        std::vector<glm::vec3>* vertices;
+        std::vector<glm::vec3>* normals;
+        std::vector<glm::vec4>* tangents;
+        std::vector<engine::Color32>* colors;
+        std::vector<glm::vec2>* uvs;
+        std::vector<uint32_t>* triangles;
+    };
     void buildQuad(int k);
     std::vector<Section> sections_;
     int markIndex_ = 0;
+    engine::Mesh own_;
+    Arrays ownArrays_{};
+    Arrays* mesh_ = nullptr;
 };
 
 }  // namespace game

@@ -22,6 +22,7 @@ void Skidmarks::start() {
     ensureRing();
     if (!skidmarksMaterial) skidmarksMaterial = engine::Material::vertexAlpha("Skidmarks");
     marksMesh_ = engine::ensureDynamicMesh(gameObject(), skidmarksMaterial);
+    ring_->bindTo(*marksMesh_);
     if (auto* r = getComponent<engine::MeshRenderer>()) {
         r->shadowCasting = engine::ShadowCasting::Off;
         r->receiveShadows = false;
@@ -38,7 +39,6 @@ int Skidmarks::AddSkidMark(glm::vec3 pos, glm::vec3 normal, float opacity, int l
 void Skidmarks::lateUpdate() {
     if (!ring_ || !ring_->changed || !marksMesh_) return;
     ring_->changed = false;
-    ring_->copyTo(*marksMesh_);
     if (!haveSetBounds_) {
         marksMesh_->setBounds(engine::Bounds{glm::vec3(0.0f), glm::vec3(5000.0f)});
         haveSetBounds_ = true;

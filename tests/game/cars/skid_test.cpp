@@ -51,27 +51,27 @@ TEST(SkidmarkRing, ThreeSectionStripIsByteExact) {
     auto edge = [&](float z, float side) { return glm::vec3(1, y, z) + x * (0.125f * side); };
     const engine::Color32 c{0, 0, 0, 127};
     // Slot 0: the strip's first section draws a zero-area quad at its own point.
-    for (int v = 0; v < 4; ++v) EXPECT_EQ(ring.vertices[static_cast<size_t>(v)], glm::vec3(1, y, 0));
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(ring.vertices()[static_cast<size_t>(v)], glm::vec3(1, y, 0));
     const glm::vec3 expected[8] = {edge(0, 1), edge(0, -1), edge(0.5f, 1), edge(0.5f, -1),
                                    edge(0.5f, 1), edge(0.5f, -1), edge(1, 1), edge(1, -1)};
     for (int v = 0; v < 8; ++v) {
-        const glm::vec3 got = ring.vertices[static_cast<size_t>(4 + v)];
+        const glm::vec3 got = ring.vertices()[static_cast<size_t>(4 + v)];
         EXPECT_NEAR(got.x, expected[v].x, 1e-6f) << v;
         EXPECT_FLOAT_EQ(got.y, expected[v].y) << v;
         EXPECT_FLOAT_EQ(got.z, expected[v].z) << v;
-        EXPECT_EQ(ring.colors[static_cast<size_t>(4 + v)], c) << v;
-        EXPECT_EQ(ring.normals[static_cast<size_t>(4 + v)], kUp);
-        EXPECT_EQ(ring.tangents[static_cast<size_t>(4 + v)], glm::vec4(x, 1.0f));
+        EXPECT_EQ(ring.colors()[static_cast<size_t>(4 + v)], c) << v;
+        EXPECT_EQ(ring.normals()[static_cast<size_t>(4 + v)], kUp);
+        EXPECT_EQ(ring.tangents()[static_cast<size_t>(4 + v)], glm::vec4(x, 1.0f));
     }
     const glm::vec2 uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    for (int v = 0; v < 4; ++v) EXPECT_EQ(ring.uvs[static_cast<size_t>(4 + v)], uv[v]);
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(ring.uvs()[static_cast<size_t>(4 + v)], uv[v]);
     const uint32_t tri[12] = {4, 6, 5, 6, 7, 5, 8, 10, 9, 10, 11, 9};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(ring.triangles[static_cast<size_t>(6 + i)], tri[i]) << i;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(ring.triangles()[static_cast<size_t>(6 + i)], tri[i]) << i;
 }
 
 TEST(SkidmarkRing, WrapsWithoutReallocatingOrLeavingStaleQuads) {
     SkidmarkRing ring;
-    const void* data = ring.vertices.data();
+    const void* data = ring.vertices().data();
     int last = -1;
     for (int i = 0; i < 3000; ++i) {
         // A new strip every 10 sections.
@@ -79,14 +79,14 @@ TEST(SkidmarkRing, WrapsWithoutReallocatingOrLeavingStaleQuads) {
         last = ring.add({0, 0, 0.5f * static_cast<float>(i)}, kUp, 1.0f, last);
     }
     EXPECT_EQ(ring.markIndex(), 3000 % SkidmarkRing::kMaxMarks);
-    EXPECT_EQ(ring.vertices.data(), data);
-    EXPECT_EQ(ring.vertices.size(), 4u * SkidmarkRing::kMaxMarks);
+    EXPECT_EQ(ring.vertices().data(), data);
+    EXPECT_EQ(ring.vertices().size(), 4u * SkidmarkRing::kMaxMarks);
     // Every strip start holds a zero-area quad, not the mark that was there before the wrap.
     for (int k = 0; k < SkidmarkRing::kMaxMarks; ++k) {
         if (ring.section(k).LastIndex != -1) continue;
         const auto v = static_cast<size_t>(k) * 4;
-        EXPECT_EQ(ring.vertices[v], ring.vertices[v + 3]) << k;
-        EXPECT_EQ(ring.vertices[v + 1], ring.vertices[v + 2]) << k;
+        EXPECT_EQ(ring.vertices()[v], ring.vertices()[v + 3]) << k;
+        EXPECT_EQ(ring.vertices()[v + 1], ring.vertices()[v + 2]) << k;
     }
 }
 
