@@ -9,6 +9,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
 #include "game/cars/CarSync.h"
+#include "game/cars/NitroBoost.h"
 #include "game/cars/SirenSystem.h"
 #include "net/LoopbackTransport.h"
 #include "net/NetworkManager.h"
@@ -341,4 +342,24 @@ TEST(CarSecurity, AnotherClientsCarCannotBeWritten) {
     EXPECT_FALSE(notMine.netSteerInput.set(0.7f));
     p.run(0.3f);
     EXPECT_EQ(p.component<InputManager_KDR>(0, car).netSteerInput.value(), 0.0f);
+}
+
+TEST(CarNitroNetwork, TheOtherPeerShowsTheFlameOfTheDrivenCar) {
+    Peers p(1);
+    const auto car = p.spawn(1, {0, 0.05f, -60});
+    p.component<InputManager_KDR>(1, car).setEnabled(true);  // the client drives it
+    p.world(1).input().pressKey(engine::Key::LeftShift);
+    p.run(0.5f);
+    auto& mine = p.component<game::cars::NitroBoost>(1, car);
+    auto& theirs = p.component<game::cars::NitroBoost>(0, car);
+    EXPECT_TRUE(mine.IsBoosting());
+    EXPECT_TRUE(theirs.netBoosting.value());
+    EXPECT_TRUE(theirs.nitroVfx->activeSelf());
+    EXPECT_FALSE(theirs.IsBoosting());  // no push on the copy
+    // Left Shift on the host boosts nothing of the client's car.
+    p.world(1).input().releaseKey(engine::Key::LeftShift);
+    p.world(0).input().pressKey(engine::Key::LeftShift);
+    p.run(0.5f);
+    EXPECT_FALSE(theirs.IsBoosting());
+    EXPECT_FALSE(theirs.nitroVfx->activeSelf());
 }
