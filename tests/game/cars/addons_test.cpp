@@ -127,18 +127,22 @@ TEST(CarSiren, ToggleOnlyOnTheDrivenCarAndLightsAlternate) {
 
     CarFixture f = drivenCar();
     auto* siren = f.car->getComponent<game::cars::SirenSystem>();
-    siren->onlyOne = false;  // two lights for this check
+    ASSERT_FALSE(siren->onlyOne);  // the template's bar has two lights
     f.w().input().pressKey(Key::G);
     f.run(kStep);
     f.w().input().releaseKey(Key::G);
     EXPECT_TRUE(siren->sirenActive.value());
     EXPECT_TRUE(siren->playing());
-    bool sawOne = false;
+    bool sawOne = false, sawTwo = false, both = false;
     for (int i = 0; i < 60; ++i) {
         f.run(kStep);
         sawOne = sawOne || siren->lightOn(1);
+        sawTwo = sawTwo || siren->lightOn(2);
+        both = both || (siren->lightOn(1) && siren->lightOn(2));
     }
     EXPECT_TRUE(sawOne);
+    EXPECT_TRUE(sawTwo);
+    EXPECT_FALSE(both);
     // Toggled off quickly: dark and silent.
     f.w().input().pressKey(Key::G);
     f.run(0.5f);

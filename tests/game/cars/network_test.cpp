@@ -122,6 +122,7 @@ float angleBetween(glm::quat a, glm::quat b) {
 struct LinkCase {
     const char* name;
     double latency, loss;
+    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CarReplication : public testing::TestWithParam<LinkCase> {};

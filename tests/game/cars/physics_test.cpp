@@ -65,6 +65,7 @@ struct StopCase {
     const char* name;
     float throttle, handbrake;
     float distance, tolerance;
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CarStops : public testing::TestWithParam<StopCase> {};
