@@ -124,6 +124,7 @@ TEST(CarRules, TyreSpinIsTravelOverRadiusInDegrees) {
              Case{"throttle spins half the top spin", 10, 1, 0, maxSpin * 0.5f, 1 - roll / maxSpin},
              Case{"handbrake locks", 10, 0, 1, 0, roll / maxSpin},
              Case{"backwards", -10, 0, 0, -roll, 0},
+             Case{"throttle in reverse spins backwards", -10, -1, 0, -maxSpin * 0.5f, 1 - roll / maxSpin},
          }) {
         const dyn::Spin s = dyn::tyreSpin(c.v, 0.35f, 70, 0.02f, c.throttle, c.handbrake);
         EXPECT_NEAR(s.turn, c.turn, 1e-3f) << c.name;
