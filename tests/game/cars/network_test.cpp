@@ -364,3 +364,20 @@ TEST(CarNitroNetwork, TheOtherPeerShowsTheFlameOfTheDrivenCar) {
     EXPECT_FALSE(theirs.IsBoosting());
     EXPECT_FALSE(theirs.nitroVfx->activeSelf());
 }
+
+TEST(CarReplicationRules, NewOwnerSendsAllWheelsAtItsNextStep) {
+    Peers p(1);
+    const auto car = p.spawn(0, {0, 0.05f, -60});
+    p.run(0.5f);
+    auto& wheel = p.component<CarSync>(1, car).wheelsToSync[0]->transform();
+    const float before = p.component<CarSync>(0, car).wheel[0].yPos.value();
+    ASSERT_TRUE(p.host().session().changeOwnership(*p.host().networkObject(car), p.id(1)));
+    // Moved on the client while the hand-over travels; parked there (kinematic), so only the
+    // gain of ownership sends its wheels.
+    wheel.setLocalPosition({wheel.localPosition().x, before + 0.05f, wheel.localPosition().z});
+    p.run(0.3f);
+    ASSERT_TRUE(p.component<CarSync>(1, car).isOwner());
+    const float sent = p.component<CarSync>(0, car).wheel[0].yPos.value();
+    EXPECT_GT(sent - before, 0.005f);
+    EXPECT_FLOAT_EQ(sent, wheel.localPosition().y);
+}
