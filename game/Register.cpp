@@ -3,6 +3,7 @@
 #include "engine/core/Registry.h"
 #include "game/bike/Register.h"
 #include "game/character/Register.h"
+#include "game/cars/Register.h"
 #include "game/menu/MenuNetTypes.h"
 #include "game/menu/OnSessionStart.h"
 #include "game/menu/Register.h"
@@ -17,6 +18,7 @@ void registerGameTypes(engine::TypeRegistry& reg) {
     character::registerTypes(reg);
     world::registerTypes(reg);
     menu::registerPlayerHookupTypes(reg);
+    cars::registerTypes(reg);
 }
 
 }  // namespace game

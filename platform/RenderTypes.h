@@ -44,6 +44,9 @@ struct DrawItem {
     MeshHandle mesh;
     Material material;
     glm::mat4 world{1.0f};
+    // A range of the mesh's indices; count 0 draws them all.
+    uint32_t indexStart = 0;
+    uint32_t indexCount = 0;
 };
 
 // A camera-facing quad (particles), drawn unlit and alpha blended.

@@ -141,6 +141,14 @@ struct GpuMesh {
     bool dynamic = false;
 };
 
+// The indices a draw takes: the whole mesh for count 0, else the range clipped to the mesh.
+GLsizei indexRange(const GpuMesh& m, uint32_t start, uint32_t count) {
+    const auto total = static_cast<uint32_t>(m.indexCount);
+    if (count == 0) return start == 0 ? m.indexCount : 0;
+    if (start >= total) return 0;
+    return static_cast<GLsizei>(std::min(count, total - start));
+}
+
 struct GpuTexture {
     GLuint id = 0;
     uint32_t generation = 1;
@@ -222,14 +230,15 @@ struct Renderer::Impl {
             glEnable(GL_CULL_FACE);
     }
 
-    void drawMesh(const GpuMesh& m, const glm::mat4& world) {
+    void drawMesh(const GpuMesh& m, const glm::mat4& world, uint32_t start = 0, uint32_t count = 0) {
         glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(world));
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(world)));
         glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, glm::value_ptr(nm));
         glBindVertexArray(m.vao);
-        glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+        const GLsizei n = indexRange(m, start, count);
+        glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_INT, reinterpret_cast<const void*>(sizeof(uint32_t) * start));
         stats.drawCalls++;
-        stats.triangles += m.indexCount / 3;
+        stats.triangles += n / 3;
     }
 
     // Streams quads (four corners each, clockwise) and draws them in runs of one texture.
@@ -288,7 +297,8 @@ struct Renderer::Impl {
             if (!m || !item.material.castShadows || item.material.blend != Blend::Opaque) continue;
             glUniformMatrix4fv(depthModel, 1, GL_FALSE, glm::value_ptr(item.world));
             glBindVertexArray(m->vao);
-            glDrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, indexRange(*m, item.indexStart, item.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(sizeof(uint32_t) * item.indexStart));
             stats.drawCalls++;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -537,7 +547,7 @@ void Renderer::drawScene(const SceneView& view) {
             continue;
         }
         r.setMaterial(item.material, shadows);
-        r.drawMesh(*m, item.world);
+        r.drawMesh(*m, item.world, item.indexStart, item.indexCount);
     }
 
     // Blended items and billboards back to front, without writing depth.
@@ -552,7 +562,7 @@ void Renderer::drawScene(const SceneView& view) {
     glPolygonOffset(-1.0f, -4.0f);  // decals lying on a surface (skidmarks) win the depth test
     for (const DrawItem* item : blended) {
         r.setMaterial(item->material, shadows);
-        r.drawMesh(*r.mesh(item->mesh), item->world);
+        r.drawMesh(*r.mesh(item->mesh), item->world, item->indexStart, item->indexCount);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 

@@ -104,19 +104,47 @@ void Primitive::rebuild() {
     if (!filter) filter = &gameObject().addComponent<engine::MeshFilter>();
     auto mesh = std::make_shared<engine::Mesh>();
     mesh->name = "Primitive";
-    toEngineMesh(primitiveMesh(shape, size, uvScale), *mesh);
+    const bool split = shape == PrimitiveShape::Box && parts == 2;
+    if (split) {
+        // Two half boxes side by side, one submesh each.
+        const glm::vec3 half{size.x * 0.5f, size.y, size.z};
+        for (int i = 0; i < 2; ++i) {
+            engine::Mesh part;
+            toEngineMesh(primitiveMesh(shape, half, uvScale), part);
+            const glm::vec3 offset{size.x * (i == 0 ? -0.25f : 0.25f), 0.0f, 0.0f};
+            const auto base = static_cast<uint32_t>(mesh->vertices.size());
+            const auto start = static_cast<uint32_t>(mesh->indices.size());
+            for (const glm::vec3& v : part.vertices) mesh->vertices.push_back(v + offset);
+            mesh->normals.insert(mesh->normals.end(), part.normals.begin(), part.normals.end());
+            mesh->uv.insert(mesh->uv.end(), part.uv.begin(), part.uv.end());
+            mesh->colors.insert(mesh->colors.end(), part.colors.begin(), part.colors.end());
+            for (uint32_t idx : part.indices) mesh->indices.push_back(base + idx);
+            mesh->subMeshes.push_back({start, static_cast<uint32_t>(part.indices.size())});
+        }
+    } else {
+        toEngineMesh(primitiveMesh(shape, size, uvScale), *mesh);
+    }
     filter->mesh = std::move(mesh);
 
     auto* renderer = getComponent<engine::MeshRenderer>();
     if (!renderer) renderer = &gameObject().addComponent<engine::MeshRenderer>();
-    auto material = engine::Material::create(gameObject().name());
-    material->setColor(color);
-    if (emission.r > 0.0f || emission.g > 0.0f || emission.b > 0.0f) {
-        material->setColor("_EmissionColor", emission);
-        material->enableKeyword("_EMISSION");
+    auto makeMaterial = [&](engine::Color c) {
+        auto material = engine::Material::create(gameObject().name());
+        material->setColor(c);
+        if (emission.r > 0.0f || emission.g > 0.0f || emission.b > 0.0f) {
+            material->setColor("_EmissionColor", emission);
+            material->enableKeyword("_EMISSION");
+        }
+        if (!texture.empty()) material->setMainTexture(texture);
+        return material;
+    };
+    if (split) {
+        renderer->sharedMaterials.clear();
+        for (size_t i = 0; i < 2; ++i)
+            renderer->sharedMaterials.push_back(makeMaterial(i < partColors.size() ? partColors[i] : color));
+    } else {
+        renderer->setSharedMaterial(makeMaterial(color));
     }
-    if (!texture.empty()) material->setMainTexture(texture);
-    renderer->setSharedMaterial(std::move(material));
 }
 
 void registerPlatformTypes(engine::TypeRegistry& reg) {
@@ -130,6 +158,8 @@ void registerPlatformTypes(engine::TypeRegistry& reg) {
         .field("shape", &Primitive::shape)
         .field("size", &Primitive::size, {.unit = "m"})
         .field("color", &Primitive::color)
+        .field("parts", &Primitive::parts, {.min = 1.0f, .max = 2.0f})
+        .field("partColors", &Primitive::partColors)
         .field("emission", &Primitive::emission)
         .field("texture", &Primitive::texture)
         .field("uvScale", &Primitive::uvScale)

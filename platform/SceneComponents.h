@@ -5,6 +5,7 @@
 // headless; the scene renderer reads them.
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/math/Color.h"
@@ -33,6 +34,10 @@ public:
     engine::Color emission = engine::Color::black;
     std::string texture;   // a generated texture name ("checker", "asphalt", "grass", ...)
     float uvScale = 1.0f;  // texture repeats per metre on planes and boxes (0: once per face)
+    // Boxes only: 2 splits the box along x into a left and a right half, submeshes 0 and 1, each
+    // with its own material (colours from partColors, else color).
+    int parts = 1;
+    std::vector<engine::Color> partColors;
 
     void awake() override { rebuild(); }
     void rebuild();

@@ -75,12 +75,15 @@ TextureHandle TextureLibrary::get(const std::string& name) {
     return t;
 }
 
+engine::Color emissionOf(const engine::Material& m) {
+    return m.isKeywordEnabled("_EMISSION") ? m.getColor("_EmissionColor") : engine::Color::black;
+}
+
 Material toMaterial(const engine::Material& m, TextureLibrary& textures) {
     Material out;
     out.color = m.color();
     out.texture = textures.get(m.mainTexture());
-    if (m.isKeywordEnabled("_EMISSION") || m.hasColor("_EmissionColor"))
-        out.emission = m.getColor("_EmissionColor");
+    out.emission = emissionOf(m);
     const bool vertexAlpha = m.shader == engine::Material::kVertexAlphaShader;
     if (vertexAlpha || m.shader.rfind("Unlit", 0) == 0) out.shading = Shading::Unlit;
     if (vertexAlpha || out.color.a < 0.999f) {
@@ -179,10 +182,28 @@ std::vector<SceneView> SceneRenderer::gather(engine::World& world, glm::ivec2 dr
         MeshHandle h = meshFor(mesh);
         if (!h.valid()) return;
         const auto& mats = r.materials();
-        Material m = mats.empty() || !mats.front() ? Material{} : toMaterial(*mats.front(), textures_);
-        if (r.shadowCasting == engine::ShadowCasting::Off) m.castShadows = false;
-        items.push_back({{.mesh = h, .material = m, .world = r.transform().localToWorldMatrix()},
-                         r.gameObject().layer()});
+        auto materialAt = [&](size_t i) {
+            const size_t k = mats.empty() ? 0 : std::min(i, mats.size() - 1);
+            Material m = mats.empty() || !mats[k] ? Material{} : toMaterial(*mats[k], textures_);
+            if (r.shadowCasting == engine::ShadowCasting::Off) m.castShadows = false;
+            return m;
+        };
+        const glm::mat4 world = r.transform().localToWorldMatrix();
+        if (mesh->subMeshes.empty()) {
+            items.push_back({{.mesh = h, .material = materialAt(0), .world = world}, r.gameObject().layer()});
+            return;
+        }
+        // Material i draws submesh i.
+        for (size_t i = 0; i < mesh->subMeshes.size(); ++i) {
+            const auto& sub = mesh->subMeshes[i];
+            if (sub.indexCount == 0) continue;
+            items.push_back({{.mesh = h,
+                              .material = materialAt(i),
+                              .world = world,
+                              .indexStart = sub.indexStart,
+                              .indexCount = sub.indexCount},
+                             r.gameObject().layer()});
+        }
     };
     for (engine::MeshRenderer* r : world.findObjectsOfType<engine::MeshRenderer>()) {
         auto* filter = r->getComponent<engine::MeshFilter>();

@@ -45,6 +45,9 @@ Image makeRoundedRectImage(int size, float radius);
 
 // The renderer's material for an engine material ("VertexAlpha" and "Unlit*" shaders draw unlit;
 // vertex-alpha and translucent colours blend).
+// A material glows only while its "_EMISSION" keyword is on; its "_EmissionColor" alone draws
+// nothing (a light switched off keeps its colour).
+engine::Color emissionOf(const engine::Material& m);
 Material toMaterial(const engine::Material& m, TextureLibrary& textures);
 // The camera's view for a drawable of the given size.
 CameraView toCameraView(const engine::Camera& camera, glm::ivec2 drawable);

@@ -18,7 +18,7 @@ const char* usageText() {
     return "usage: garupa [--headless] [--script FILE] [--seconds S | --frames N] [--realtime | --fast]\n"
            "              [--prefs FILE] [--scene INDEX|NAME] [--log-level info|warning|error]\n"
            "              [--seed N] [--services http://HOST:PORT] [--content DIR]\n"
-           "              [--server [--listen ADDR:PORT]] [--single-player] [--screenshot FILE] [--help]\n"
+           "              [--server [--listen ADDR:PORT]] [--host A:P | --join A:P] [--single-player] [--screenshot FILE] [--help]\n"
            "  --headless     never open a window (also the default without a display)\n"
            "  --script FILE  play a scripted session: '<seconds> <action> <arguments>' per line\n"
            "  --seconds S    stop after S seconds of game time (headless default without a script: 10)\n"
@@ -36,6 +36,8 @@ const char* usageText() {
            "  --server       run a dedicated server (no window, no local player), in real time\n"
            "  --listen A:P   the dedicated server's UDP address (default 0.0.0.0:7777)\n"
            "  --single-player  start a single-player game (local host) in the gameplay scene\n"
+           "  --host A:P     host a network game on this UDP address before the scene starts\n"
+           "  --join A:P     join the network game hosted on A:P before the scene starts\n"
            "  --screenshot F write a PNG of the last frame drawn (with a window)\n";
 }
 
@@ -61,6 +63,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         else if (a == "--server") o.server = true;
         else if (a == "--single-player") o.singlePlayer = true;
         else if (a == "--listen") { if (!value(o.listen)) return r; listenGiven = true; }
+        else if (a == "--host") { if (!value(o.host)) return r; }
+        else if (a == "--join") { if (!value(o.join)) return r; }
         else if (a == "--script") { if (!value(o.script)) return r; }
         else if (a == "--screenshot") { if (!value(o.screenshot)) return r; }
         else if (a == "--prefs") { if (!value(o.prefs)) return r; }
@@ -104,9 +108,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     if (o.singlePlayer && (o.server || !o.scene.empty())) r.error = "--single-player starts its own scene; drop --server/--scene";
     if (o.realtime && o.fast) r.error = "give --realtime or --fast, not both";
     if (listenGiven && !o.server) r.error = "--listen is the dedicated server's address; add --server";
+    if (!o.host.empty() && !o.join.empty()) r.error = "give --host or --join, not both";
+    if ((!o.host.empty() || !o.join.empty()) && (o.server || o.singlePlayer))
+        r.error = "--host and --join start their own network game; drop --server/--single-player";
     if (o.server) o.headless = true;
     // Another process answers in its own time: game time must not run ahead of it.
-    if (!o.fast && (o.server || !o.services.empty())) o.realtime = true;
+    if (!o.fast && (o.server || !o.services.empty() || !o.host.empty() || !o.join.empty())) o.realtime = true;
     return r;
 }
 

@@ -16,6 +16,8 @@ struct Options {
     bool singlePlayer = false;       // write the single-player hand-off and start in the gameplay scene
     bool server = false;             // dedicated server: host side without a window or local player
     std::string listen = "0.0.0.0:7777";  // where a dedicated server listens
+    std::string host;  // ADDRESS:PORT: host a network game there (UDP) before the scene starts
+    std::string join;  // ADDRESS:PORT: join the network game hosted there
     std::string script;
     std::string screenshot;  // PNG of the last frame (with a window)
     std::optional<double> seconds;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Scene.h"
@@ -19,6 +20,23 @@
 namespace garupa {
 
 namespace {
+
+// "ADDRESS:PORT" with a port 0..65535.
+std::optional<net::Endpoint> parseEndpoint(const std::string& text) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    int port = -1;
+    try {
+        size_t used = 0;
+        port = std::stoi(text.substr(colon + 1), &used);
+        if (used != text.size() - colon - 1) return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (port < 0 || port > 65535) return std::nullopt;
+    return net::Endpoint{.address = text.substr(0, colon), .port = static_cast<uint16_t>(port)};
+}
+
 constexpr const char* kVersion = "1.0.0";
 
 std::filesystem::path contentDir(const Options& o) {
@@ -116,22 +134,28 @@ int runSession(const Options& o) {
     }
 
     net::NetworkManager* network = nullptr;  // the dedicated server's
-    if (o.server) {
-        net::Endpoint at;
-        size_t colon = o.listen.rfind(':');
-        int port = -1;
-        if (colon != std::string::npos) {
-            at.address = o.listen.substr(0, colon);
-            try {
-                port = std::stoi(o.listen.substr(colon + 1));
-            } catch (...) {
-            }
+    if (!o.host.empty() || !o.join.empty()) {
+        const bool hosting = !o.host.empty();
+        const std::optional<net::Endpoint> at = parseEndpoint(hosting ? o.host : o.join);
+        if (!at) {
+            std::cerr << "garupa: " << (hosting ? "--host" : "--join") << " needs ADDRESS:PORT\n";
+            return 2;
         }
-        if (port < 0 || port > 65535 || at.address.empty()) {
+        auto& game = world.addSystem<net::NetworkManager>(
+            world, net::NetworkManagerDesc{.transport = std::make_unique<net::EnetTransport>()});
+        net::StartResult started = hosting ? game.startHost(*at) : game.startClient(*at);
+        if (!started.ok) {
+            std::cerr << "garupa: cannot " << (hosting ? "host" : "join") << ": " << started.error << "\n";
+            return 1;
+        }
+    }
+    if (o.server) {
+        const std::optional<net::Endpoint> parsed = parseEndpoint(o.listen);
+        if (!parsed) {
             std::cerr << "garupa: --listen needs ADDRESS:PORT\n";
             return 2;
         }
-        at.port = static_cast<uint16_t>(port);
+        net::Endpoint at = *parsed;
         auto transport = std::make_unique<net::EnetTransport>();
         net::EnetTransport& enet = *transport;
         network = &world.addSystem<net::NetworkManager>(world, net::NetworkManagerDesc{.transport = std::move(transport)});

@@ -225,6 +225,7 @@ AudioSystem& installAudio(World& world) {
     s.addClip(clips::engine("engine_idle", 40.0f));
     s.addClip(clips::engine("engine_high", 110.0f));
     s.addClip(clips::shot("shot"));
+    s.addClip(clips::shot("impact", 0.5f, 7));
     s.addClip(clips::skid("skid"));
     s.addClip(clips::siren("siren", 650.0f, 900.0f, 1.0f, 2.0f));
     s.addClip(clips::tone("beep", 880.0f, 0.15f));

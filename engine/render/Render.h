@@ -70,6 +70,13 @@ public:
     std::vector<Color32> colors;
     std::vector<Vec2> uv;
     std::vector<uint32_t> indices;  // triangles
+    // Index ranges drawn with the renderer's material of the same position (the last material
+    // serves the rest); empty: the whole mesh with the first material.
+    struct SubMesh {
+        uint32_t indexStart = 0;
+        uint32_t indexCount = 0;
+    };
+    std::vector<SubMesh> subMeshes;
 
     void markDynamic() { dynamic_ = true; }
     bool isDynamic() const { return dynamic_; }

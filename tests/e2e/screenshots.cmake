@@ -55,3 +55,10 @@ add_test(NAME e2e.screenshot_character
                  $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
          WORKING_DIRECTORY ${shot_dir})
 set_tests_properties(e2e.screenshot_character PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
+
+# A drift on the car test scene's pad: the followed car and its skid marks drawn.
+add_test(NAME e2e.screenshot_car
+         COMMAND sh -c "${xvfb} \"$0\" --scene car_test --script ${CMAKE_CURRENT_LIST_DIR}/screens/car_drift.txt --prefs car.prefs.json && \"$1\" car_drift.png 1280 720"
+                 $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
+         WORKING_DIRECTORY ${shot_dir})
+set_tests_properties(e2e.screenshot_car PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")

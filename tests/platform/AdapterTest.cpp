@@ -13,6 +13,7 @@
 #include "platform/AudioBridge.h"
 #include "platform/Font.h"
 #include "platform/SceneComponents.h"
+#include "platform/SceneDraw.h"
 #include "tests/support/CannotRun.h"
 
 namespace {
@@ -144,3 +145,48 @@ TEST(Primitive, BuildsMeshAndMaterialFromFields) {
 }
 
 }  // namespace
+
+TEST(MaterialEmission, GlowsOnlyWhileTheKeywordIsOn) {
+    engine::Material m;
+    EXPECT_EQ(platform::emissionOf(m).r, 0.0f);
+    m.setColor("_EmissionColor", engine::Color{1, 0, 0, 1});
+    EXPECT_EQ(platform::emissionOf(m).r, 0.0f);  // a siren light switched off stays dark
+    m.enableKeyword("_EMISSION");
+    EXPECT_EQ(platform::emissionOf(m).r, 1.0f);
+    m.disableKeyword("_EMISSION");
+    EXPECT_EQ(platform::emissionOf(m).r, 0.0f);
+}
+
+TEST(Primitive, TwoPartBoxHasASubmeshAndAMaterialPerHalf) {
+    engine::TypeRegistry reg;
+    engine::registerMediaTypes(reg);
+    platform::registerPlatformTypes(reg);
+    engine::World w({.registry = &reg, .echoLog = false});
+    ASSERT_TRUE(w.scenes().loadSceneFromJson(
+        {{"objects",
+          {{{"name", "Bar"},
+            {"components",
+             {{{"type", "Primitive"},
+               {"fields",
+                {{"shape", "Box"}, {"size", {2, 1, 1}}, {"parts", 2}, {"partColors", {{1, 0, 0, 1}, {0, 0, 1, 1}}}}}}}}}}}},
+        "t"));
+    auto* go = w.find("Bar");
+    ASSERT_NE(go, nullptr);
+    const auto& mesh = *go->getComponent<engine::MeshFilter>()->mesh;
+    ASSERT_TRUE(mesh.valid());
+    ASSERT_EQ(mesh.subMeshes.size(), 2u);
+    EXPECT_EQ(mesh.subMeshes[0].indexStart, 0u);
+    EXPECT_EQ(mesh.subMeshes[1].indexStart, mesh.subMeshes[0].indexCount);
+    EXPECT_EQ(mesh.subMeshes[0].indexCount + mesh.subMeshes[1].indexCount, mesh.indices.size());
+    // The first half lies left of the centre, the second right; the box keeps its size.
+    float minX = 1e9f, maxX = -1e9f;
+    for (uint32_t i = 0; i < mesh.subMeshes[0].indexCount; ++i) maxX = std::max(maxX, mesh.vertices[mesh.indices[i]].x);
+    for (uint32_t i = mesh.subMeshes[1].indexStart; i < mesh.indices.size(); ++i)
+        minX = std::min(minX, mesh.vertices[mesh.indices[i]].x);
+    EXPECT_NEAR(maxX, 0.0f, 1e-5f);
+    EXPECT_NEAR(minX, 0.0f, 1e-5f);
+    auto* r = go->getComponent<engine::MeshRenderer>();
+    ASSERT_EQ(r->materials().size(), 2u);
+    EXPECT_EQ(r->material(0)->color().r, 1.0f);
+    EXPECT_EQ(r->material(1)->color().b, 1.0f);
+}
