@@ -199,6 +199,7 @@ struct RiderPeer {
 // datagram payload the sessions handed to ENet. Goal, with channels (arg 1): wire per rider per
 // second <= 1.5 x the floor, and datagrams per second per rider close to the send ticks (no
 // acknowledgements for unreliable traffic). Arg 0 shows every value reliable, as before.
+// wire_vs_pose_bytes compares with the poses alone, without any message header.
 void BM_RidersOverEnet(benchmark::State& state) {
     const bool oneChannel = state.range(0) == 0;
     double now = 0;
@@ -284,6 +285,9 @@ void BM_RidersOverEnet(benchmark::State& state) {
     state.counters["wire_bytes_per_rider_s"] = wireBytes / perRider;
     state.counters["payload_bytes_per_rider_s"] = static_cast<double>(payload) / perRider;
     state.counters["wire_vs_payload"] = payload ? wireBytes / static_cast<double>(payload) : 0;
+    // The poses alone (28 bytes at 30 Hz, to the host and from it to 15 riders).
+    const double poseBytes = 28.0 * 30.0 * kRiders;
+    state.counters["wire_vs_pose_bytes"] = wireBytes / perRider / poseBytes;
     state.counters["datagrams_per_rider_s"] = static_cast<double>(dgrams) / perRider;
     // Datagrams beyond the packets the sessions sent: acknowledgements and ENet's pings (ENet
     // may also bundle several packets, so this is a lower bound).
