@@ -173,8 +173,14 @@ void NetworkSession::flush() {
         if (nextTick_ <= now) nextTick_ = now + 1.0 / desc_.tickRate;
     }
     for (auto& [conn, r] : remotes_) {
-        if (tick || r.urgent) sendStream(r);
-        if (tick) sendBatch(r);
+        // Values alone go at most once a tick interval (with the tick's batch when there is one),
+        // so writes of many objects out of phase share packets; a lone write goes at once.
+        const bool batch = tick && !r.batch.empty();
+        if (!r.stream.empty() && (r.urgent || batch || now >= r.nextPushAt)) {
+            sendStream(r);
+            r.nextPushAt = now + 1.0 / desc_.tickRate - 1e-6;
+        }
+        if (batch) sendBatch(r);
     }
     transport_->flush();
 }

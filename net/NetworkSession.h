@@ -19,8 +19,9 @@
 // values whose last batch may have been lost. Reliable values that carry latest-per-tick members
 // follow a ValueSequence message naming the last batch sent, so a late batch cannot undo them.
 // The server relays a client owner's every-write members at once, write by write; other relayed
-// values at its next tick. A stream holding only values goes out at the tick, so a peer sends
-// one tick's traffic in as few packets as the size allows; other messages go out in the frame.
+// values at its next tick. A stream holding only values goes out at most once a tick interval,
+// with the tick's batch where there is one, so a peer sends one tick's traffic in as few packets
+// as the size allows; other messages go out in the frame.
 // A stream larger than the transport's packet limit goes out as several packets, cut between
 // messages.
 //
@@ -229,6 +230,7 @@ private:
         std::string address{};
         Bytes stream{};       // framed messages waiting for the next flush
         bool urgent = false;  // the stream holds more than values: it goes out this frame
+        double nextPushAt = 0;  // a stream of values alone waits until then
         Bytes batch{};        // this tick's unreliable values, framed
         std::uint64_t sentSeq = 0;    // sender: the last batch sent
         std::uint64_t markedSeq = 0;  // sender: the last ValueSequence put in the stream
