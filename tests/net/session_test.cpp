@@ -422,6 +422,66 @@ TEST_F(HostAndClients, LatestValuesOnALossyLinkOnlyMoveForwardAndSettle) {
     EXPECT_GT(last, 0);
 }
 
+// Every-write values of objects whose writers are out of phase share the tick's packets, and
+// every write still arrives, in order.
+TEST_F(HostAndClients, EveryWriteValuesOfManyObjectsShareOnePacketATick) {
+    connect(c1);
+    std::vector<TestObject*> objects;
+    for (int k = 0; k < 4; ++k) objects.push_back(&hostSpawn());
+    step(12);
+    c1.rec.lines.clear();
+    std::size_t packets = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        objects[static_cast<std::size_t>(frame % 4)]->bike.netSteer = static_cast<float>(frame + 1);
+        for (Peer* p : {&host, &c1}) p->session->receive();
+        c1.session->flush();
+        const std::size_t before = network.inFlight();
+        host.session->flush();
+        packets += network.inFlight() - before;
+        network.advance(kFrame);
+    }
+    step(12);
+    EXPECT_LE(packets, 31u);  // one a tick interval, not one a frame
+    std::vector<std::string> steer = linesWith(c1.rec, "steer ");
+    ASSERT_EQ(steer.size(), 60u);
+    for (int frame = 0; frame < 60; ++frame)
+        EXPECT_EQ(steer[static_cast<std::size_t>(frame)].substr(steer[static_cast<std::size_t>(frame)].find("->") + 2),
+                  std::to_string(frame + 1));
+}
+
+// With every unreliable packet lost, the last values still arrive: once they stop changing they
+// go reliably; and a value written after a call never arrives before it, whatever the jitter.
+TEST_F(HostAndClients, LastValuesArriveWithoutBatchesAndCallsKeepTheirPlace) {
+    connect(c1);
+    TestObject& o = hostSpawn();
+    step(4);
+    Bike& copy = c1.find(o.networkObjectId())->bike;
+    network.setConditions({.latency = 0.02, .loss = 1.0});
+    for (int v = 1; v <= 5; ++v) {
+        o.bike.networkHealth = v;
+        step(1);
+    }
+    step(8);
+    EXPECT_EQ(copy.networkHealth.value(), 5);
+    network.setConditions({.latency = 0.02, .jitter = 0.1});
+    for (int round = 1; round <= 12; ++round) {
+        c1.rec.lines.clear();
+        o.bike.networkHealth = round * 10 + 1;
+        o.bike.sayClientRpc(std::to_string(round));
+        o.bike.networkHealth = round * 10 + 2;
+        step(16);
+        auto at = [&](const std::string& suffix) {
+            return std::find_if(c1.rec.lines.begin(), c1.rec.lines.end(),
+                                [&](const std::string& l) { return l.ends_with(suffix); }) -
+                   c1.rec.lines.begin();
+        };
+        const auto said = at("say " + std::to_string(round));
+        EXPECT_LT(at("->" + std::to_string(round * 10 + 1)), said) << round;
+        EXPECT_LT(said, at("->" + std::to_string(round * 10 + 2))) << round;
+        EXPECT_LT(at("->" + std::to_string(round * 10 + 2)), static_cast<std::ptrdiff_t>(c1.rec.lines.size()));
+    }
+}
+
 TEST_F(HostAndClients, OwnershipHandOverDropsStaleWritesFromTheFormerOwner) {
     connect(c1);
     connect(c2);
