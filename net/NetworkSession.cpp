@@ -1016,8 +1016,9 @@ void NetworkSession::sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, s
         return out;
     };
     const std::uint64_t sequenced = b.sequencedMembers();
+    // A batch value too large for one datagram with its headers goes reliably.
     auto put = [&](Remote& r, std::uint64_t m, const Bytes& message) {
-        if (unreliable) {
+        if (unreliable && message.size() + 16 <= transport_->maxPacketBytes()) {
             if (appendMessage(r.batch, MessageType::Variables, message)) {
                 stats_.payloadBytes += message.size();
                 stats_.framingBytes += framingBytes(message.size());
