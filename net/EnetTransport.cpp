@@ -173,4 +173,9 @@ std::uint16_t EnetTransport::boundPort() const {
     return address.port;
 }
 
+EnetTransport::WireStats EnetTransport::wireStats() const {
+    if (!host_) return {};
+    return {host_->totalSentData, host_->totalSentPackets};
+}
+
 }  // namespace net

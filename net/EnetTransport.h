@@ -50,6 +50,14 @@ public:
 
     std::uint16_t boundPort() const override;
 
+    // What this host put on its UDP socket: bytes (ENet's headers and acknowledgements
+    // included, UDP/IP's not) and datagrams.
+    struct WireStats {
+        std::uint64_t bytes = 0;
+        std::uint64_t datagrams = 0;
+    };
+    WireStats wireStats() const;
+
 private:
     EnetDesc desc_;
     bool initialized_ = false;

@@ -18,6 +18,7 @@ std::string_view messageTypeName(MessageType type) {
     case MessageType::ServerRpc: return "ServerRpc";
     case MessageType::ClientRpc: return "ClientRpc";
     case MessageType::SceneObjectsDone: return "SceneObjectsDone";
+    case MessageType::ValueSequence: return "ValueSequence";
     }
     return "Unknown";
 }

@@ -31,8 +31,9 @@ enum class MessageType : std::uint8_t {
     ServerRpc,              // client -> server call
     ClientRpc,              // server -> client call
     SceneObjectsDone,       // server -> client: initial synchronisation complete
+    ValueSequence,          // either way: the value sequence the reliable values that follow are as of
 };
-inline constexpr std::uint8_t kLastMessageType = static_cast<std::uint8_t>(MessageType::SceneObjectsDone);
+inline constexpr std::uint8_t kLastMessageType = static_cast<std::uint8_t>(MessageType::ValueSequence);
 
 std::string_view messageTypeName(MessageType type);
 

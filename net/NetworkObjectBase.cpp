@@ -129,3 +129,14 @@ NetworkObjectBase::~NetworkObjectBase() {
 bool NetworkObjectBase::isOwner() const { return spawned_ && session_ && owner_ == session_->localClientId(); }
 
 }  // namespace net
+
+namespace net {
+
+std::uint64_t NetworkBehaviourBase::sequencedMembers() const {
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < members_.size() && i < 64; ++i)
+        if (!members_[i]->isList() && !members_[i]->everyWrite()) m |= std::uint64_t{1} << i;
+    return m;
+}
+
+}  // namespace net

@@ -68,6 +68,8 @@ protected:
     bool isList_;
     bool everyWrite_;
     std::uint8_t index_ = 0;
+    // Receiver: the value sequence of the newest value applied (older unreliable ones drop).
+    std::uint64_t valueSeq_ = 0;
 };
 
 enum class RpcKind : std::uint8_t { Server, Client };
@@ -170,6 +172,10 @@ private:
     std::vector<std::unique_ptr<RpcEntry>> rpcs_;
     std::vector<std::string> registrationErrors_;
     std::uint64_t dirty_ = 0;
+    // Sender: latest-per-tick members last sent unsequenced, not yet followed by a reliable copy.
+    std::uint64_t unsettled_ = 0;
+    // Members that travel unreliable and sequenced: latest-per-tick variables.
+    std::uint64_t sequencedMembers() const;
 };
 
 struct SpawnInfo {
@@ -231,6 +237,7 @@ private:
 
     NetworkSession* session_ = nullptr;
     std::size_t dirtySlot_ = SIZE_MAX;  // place in the session's dirty list
+    bool orderedSinceTick_ = false;     // a call, ownership change or despawn went since the tick
     NetworkObjectId id_ = kNoNetworkObject;
     TemplateId templateId_;
     ClientId owner_ = kServerClientId;

@@ -1,6 +1,7 @@
 #include "net/NetworkSession.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/util/Format.h"
@@ -11,6 +12,7 @@ namespace net {
 namespace {
 
 constexpr std::uint8_t kChannel = 0;
+constexpr std::uint8_t kBatchChannel = 1;  // unreliable: each packet is a value sequence, then values
 constexpr std::uint8_t kFlagPlayerObject = 1;
 constexpr std::uint8_t kFlagDestroyWithScene = 2;
 constexpr std::uint8_t kFlagSceneObject = 4;  // followed by the scene id (u64)
@@ -164,13 +166,41 @@ void NetworkSession::flush() {
     if (isServer()) spawnPendingSceneObjects();
     const double now = localTime();
     if (isConnectedClient() && now >= nextTimeSync_) sendTimeRequest();
-    if (now >= nextTick_) {
+    const bool tick = now >= nextTick_;
+    if (tick) {
         flushDirty();
         nextTick_ += 1.0 / desc_.tickRate;
         if (nextTick_ <= now) nextTick_ = now + 1.0 / desc_.tickRate;
     }
-    for (auto& [conn, r] : remotes_) sendStream(r);
+    for (auto& [conn, r] : remotes_) {
+        // Values alone go at most once a tick interval (with the tick's batch when there is one),
+        // so writes of many objects out of phase share packets; a lone write goes at once.
+        const bool batch = tick && !r.batch.empty();
+        if (!r.stream.empty() && (r.urgent || batch || now >= r.nextPushAt)) {
+            sendStream(r);
+            r.nextPushAt = now + 1.0 / desc_.tickRate - 1e-6;
+        }
+        if (batch) sendBatch(r);
+    }
     transport_->flush();
+}
+
+void NetworkSession::sendBatch(Remote& r) {
+    if (r.batch.empty()) return;
+    ++r.sentSeq;
+    packet_.clear();
+    ByteWriter w(packet_, SIZE_MAX);
+    w.packed(r.sentSeq);
+    const std::size_t header = packet_.size();
+    const std::size_t max = transport_->maxPacketBytes() - header;
+    bool sent = true;
+    for (auto [begin, end] : splitPackets(r.batch, max)) {
+        packet_.resize(header);
+        w.bytes(std::span(r.batch).subspan(begin, end - begin));
+        sent = transport_->send(r.connection, kBatchChannel, packet_, Delivery::Unreliable) && sent;
+    }
+    if (!sent) warn("[Network] Could not send to connection " + std::to_string(r.connection));
+    r.batch.clear();
 }
 
 void NetworkSession::sendStream(Remote& r) {
@@ -186,6 +216,7 @@ void NetworkSession::sendStream(Remote& r) {
     }
     if (!sent) warn("[Network] Could not send to connection " + std::to_string(r.connection));
     r.stream.clear();
+    r.urgent = false;
 }
 
 void NetworkSession::handleEvent(TransportEvent& e) {
@@ -248,10 +279,36 @@ void NetworkSession::onData(TransportEvent& e) {
         return r != remotes_.end() && !r->second.closing && role_ != NetworkRole::None ? &r->second : nullptr;
     };
     receiving_ = &it->second;
-    visitMessages(e.data, {
+    std::span<const std::uint8_t> packet = e.data;
+    std::uint64_t seq = 0;  // a batch's value sequence; 0 on the reliable channel
+    if (e.channel == kBatchChannel) {
+        ByteReader r(packet);
+        seq = r.packed();
+        if (r.failed() || seq == 0) {
+            ++stats_.messagesDropped;
+            if (isServer()) reject(it->second, "bad value sequence");
+            else peerLog(it->second, LogLevel::Warning, "[Network] Dropped a packet with a bad value sequence");
+            receiving_ = nullptr;
+            if (auto d = remotes_.find(conn); d != remotes_.end() && d->second.dropped) forgetRemote(conn);
+            return;
+        }
+        packet = packet.subspan(r.position());
+        it->second.seenSeq = std::max(it->second.seenSeq, seq);
+    }
+    visitMessages(packet, {
         .message = [&](MessageType type, std::span<const std::uint8_t> payload) {
             Remote* r = live();
-            if (r) handleMessage(*r, type, payload);
+            if (!r) return false;
+            if (!seq) {
+                handleMessage(*r, type, payload);
+            } else if (isServer() && !r->approved) {
+                reject(*r, "values before approval");
+            } else if (type != MessageType::Variables) {
+                if (isServer()) reject(*r, std::string(messageTypeName(type)) + " on the value channel");
+                else dropped(std::string(messageTypeName(type)) + " on the value channel");
+            } else {
+                onVariables(*r, payload, seq);
+            }
             return live() != nullptr;
         },
         .problem = [&](FrameProblem problem, std::uint64_t detail) {
@@ -350,6 +407,16 @@ void NetworkSession::handleMessage(Remote& from, MessageType type, std::span<con
         break;
     case MessageType::Variables:
         return onVariables(from, payload);
+    case MessageType::ValueSequence: {
+        ByteReader r(payload);
+        const std::uint64_t seq = r.packed();
+        if (r.failed() || !r.atEnd()) {
+            if (server) return reject(from, "bad ValueSequence");
+            return dropped("bad ValueSequence");
+        }
+        from.markSeq = seq;
+        return;
+    }
     case MessageType::ServerRpc:
         if (server) return onServerRpc(from, payload);
         break;
@@ -496,6 +563,8 @@ void NetworkSession::indexBehaviours(NetworkObjectBase& o) {
         b->index_ = static_cast<std::uint16_t>(i);
         b->indexed_ = true;
         b->dirty_ = 0;
+        b->unsettled_ = 0;
+        for (auto* m : b->members_) m->valueSeq_ = 0;
         for (auto& e : b->registrationErrors_) error(e);
     }
 }
@@ -541,7 +610,7 @@ bool NetworkSession::despawn(NetworkObjectBase& o, bool destroy) {
         error("[Network] Despawn refused: the object is not spawned");
         return false;
     }
-    flushObject(o);
+    flushBeforeOrdered(o);
     NetworkObjectId id = o.id_;
     queueAll(MessageType::Despawn, encode([&](BufferSerializer& s) {
                  s.serializePacked(id);
@@ -562,13 +631,18 @@ bool NetworkSession::changeOwnership(NetworkObjectBase& o, ClientId newOwner) {
         return false;
     }
     if (o.owner_ == newOwner) return true;
-    flushObject(o);
+    flushBeforeOrdered(o);
     NetworkObjectId id = o.id_;
     queueAll(MessageType::Ownership, encode([&](BufferSerializer& s) {
                  s.serializePacked(id);
                  s.serializePacked(newOwner);
              }));
     setOwner(o, newOwner);
+    // The new owner's values count in its own value sequence.
+    const Remote* owner = remoteOf(newOwner);
+    for (auto* b : o.behaviours_)
+        if (b)
+            for (auto* m : b->members_) m->valueSeq_ = owner ? owner->seenSeq : 0;
     return true;
 }
 
@@ -592,7 +666,7 @@ void NetworkSession::localDespawn(NetworkObjectBase& o, bool destroy) {
     if (p != players_.end() && p->second == o.id_) players_.erase(p);
     dirtyObjects_.erase(&o);
     for (auto* b : o.behaviours_)
-        if (b) b->dirty_ = 0;
+        if (b) b->dirty_ = b->unsettled_ = 0;
     o.spawned_ = false;
     o.id_ = kNoNetworkObject;
     o.owner_ = kServerClientId;
@@ -867,22 +941,48 @@ void NetworkSession::markDirty(NetworkBehaviourBase& b, ReplicatedBase& member, 
 }
 
 void NetworkSession::flushDirty() {
+    const bool batches = transport_->channelCount() > kBatchChannel;
     flushing_.assign(dirtyObjects_.begin(), dirtyObjects_.end());
-    for (NetworkObjectBase* o : flushing_) flushObject(*o);
+    for (NetworkObjectBase* o : flushing_) flushObject(*o, batches);
     flushing_.clear();
 }
 
-void NetworkSession::flushObject(NetworkObjectBase& o) {
-    if (!dirtyObjects_.erase(&o)) return;
-    for (auto* b : o.behaviours_) {
-        if (!b || !b->dirty_) continue;
-        const std::uint64_t mask = b->dirty_;
-        b->dirty_ = 0;
-        sendDeltas(o, *b, mask);
-    }
+void NetworkSession::flushBeforeOrdered(NetworkObjectBase& o) {
+    o.orderedSinceTick_ = true;
+    flushObject(o);
 }
 
-void NetworkSession::sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, std::uint64_t mask) {
+void NetworkSession::flushObject(NetworkObjectBase& o, bool tick) {
+    if (tick) {
+        // Values written after a call, ownership change or despawn stay behind it in the stream.
+        tick = !o.orderedSinceTick_;
+        o.orderedSinceTick_ = false;
+    }
+    if (!dirtyObjects_.erase(&o)) return;
+    bool unsettled = false;
+    for (auto* b : o.behaviours_) {
+        if (!b || !(b->dirty_ | b->unsettled_)) continue;
+        const std::uint64_t dirty = b->dirty_;
+        b->dirty_ = 0;
+        if (!tick) {
+            // Everything reliable, before what follows in the stream.
+            const std::uint64_t mask = dirty | b->unsettled_;
+            b->unsettled_ = 0;
+            sendDeltas(o, *b, mask, false);
+            continue;
+        }
+        // Values that stopped changing go once more, reliably, in case their last batch was lost.
+        const std::uint64_t sequenced = dirty & b->sequencedMembers();
+        const std::uint64_t reliable = (dirty & ~sequenced) | (b->unsettled_ & ~dirty);
+        b->unsettled_ = sequenced;
+        if (reliable) sendDeltas(o, *b, reliable, false);
+        if (sequenced) sendDeltas(o, *b, sequenced, true);
+        unsettled = unsettled || sequenced;
+    }
+    if (unsettled) dirtyObjects_.insert(&o);  // visited again at the next tick
+}
+
+void NetworkSession::sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, std::uint64_t mask, bool unreliable) {
     // Each member's delta is encoded once (a list's operation log is consumed by it), back to
     // back in one reused buffer; the messages are built in reused buffers too.
     deltaBytes_.clear();
@@ -915,6 +1015,25 @@ void NetworkSession::sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, s
         }
         return out;
     };
+    const std::uint64_t sequenced = b.sequencedMembers();
+    // A batch value too large for one datagram with its headers goes reliably.
+    auto put = [&](Remote& r, std::uint64_t m, const Bytes& message) {
+        if (unreliable && message.size() + 16 <= transport_->maxPacketBytes()) {
+            if (appendMessage(r.batch, MessageType::Variables, message)) {
+                stats_.payloadBytes += message.size();
+                stats_.framingBytes += framingBytes(message.size());
+            }
+            return;
+        }
+        if ((m & sequenced) && r.markedSeq != r.sentSeq) {
+            sequenceBytes_.clear();
+            ByteWriter w(sequenceBytes_);
+            w.packed(r.sentSeq);
+            queue(r, MessageType::ValueSequence, sequenceBytes_);
+            r.markedSeq = r.sentSeq;
+        }
+        queue(r, MessageType::Variables, message);
+    };
     if (isServer()) {
         bool builtAll = false, builtOthers = false;
         for (auto& [conn, r] : remotes_) {
@@ -926,15 +1045,15 @@ void NetworkSession::sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, s
             Bytes& message = isOwnerClient ? deltasForOthers_ : deltasForAll_;
             if (!built) build(m, message);
             built = true;
-            queue(r, MessageType::Variables, message);
+            put(r, m, message);
         }
     } else if (Remote* server = serverRemote()) {
         const std::uint64_t m = mask & ownerMembers;
-        if (m) queue(*server, MessageType::Variables, build(m, deltasForAll_));
+        if (m) put(*server, m, build(m, deltasForAll_));
     }
 }
 
-void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> payload) {
+void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> payload, std::uint64_t seq) {
     NetworkObjectId id = 0;
     std::uint64_t behaviour = 0, mask = 0;
     ByteReader r(payload);
@@ -971,6 +1090,19 @@ void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> pay
             }
         }
     }
+    const std::uint64_t sequenced = mask & b.sequencedMembers();
+    if (seq && mask != sequenced) return dropped("Variables of ordered members on the value channel");
+    // A batch's values are as of its sequence; reliable ones as of the last ValueSequence read
+    // (newer than that batch, older than the next). Members holding newer values keep them.
+    const std::uint64_t asOf = seq ? seq : from.markSeq;
+    std::uint64_t stale = 0;
+    for (std::size_t i = 0; i < b.members_.size(); ++i) {
+        if (!(sequenced >> i & 1)) continue;
+        const std::uint64_t held = b.members_[i]->valueSeq_;
+        if (seq ? seq <= held : asOf < held) stale |= std::uint64_t{1} << i;
+    }
+    if (stale) stats_.staleValuesDropped += static_cast<std::uint64_t>(std::popcount(stale));
+    if (stale == mask) return;
     BufferSerializer s(r);
     for (std::size_t i = 0; i < b.members_.size() && !r.failed(); ++i)
         if (mask >> i & 1) b.members_[i]->readPending(s, false);
@@ -978,11 +1110,15 @@ void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> pay
         for (auto* m : b.members_) m->dropPending();
         return dropped("malformed Variables for object " + idText(id));
     }
+    mask &= ~stale;
     std::uint64_t everyWriteMembers = 0;
     for (std::size_t i = 0; i < b.members_.size(); ++i) {
+        ReplicatedBase& m = *b.members_[i];
+        if (stale >> i & 1) m.dropPending();
         if (!(mask >> i & 1)) continue;
-        if (b.members_[i]->everyWrite()) everyWriteMembers |= std::uint64_t{1} << i;
-        b.members_[i]->applyPending(true);
+        if (m.everyWrite()) everyWriteMembers |= std::uint64_t{1} << i;
+        if (sequenced >> i & 1) m.valueSeq_ = std::max(m.valueSeq_, asOf);
+        m.applyPending(true);
     }
     if (isServer() && o->spawned_) {
         // Relay to the other clients: each message of an every-write member goes on at once, so
@@ -1011,7 +1147,7 @@ bool NetworkSession::sendServerRpc(NetworkBehaviourBase& b, const RpcEntry& rpc,
         error("[Network] " + rpc.name + " refused: not connected");
         return false;
     }
-    flushObject(o);
+    flushBeforeOrdered(o);
     Bytes payload;
     ByteWriter w(payload, SIZE_MAX);
     w.packed(o.id_);
@@ -1029,7 +1165,7 @@ bool NetworkSession::sendClientRpc(NetworkBehaviourBase& b, const RpcEntry& rpc,
         return false;
     }
     NetworkObjectBase& o = *b.object_;
-    flushObject(o);
+    flushBeforeOrdered(o);
     Bytes payload;
     ByteWriter w(payload, SIZE_MAX);
     w.packed(o.id_);
@@ -1138,6 +1274,7 @@ void NetworkSession::queue(Remote& to, MessageType type, const Bytes& payload) {
     }
     stats_.payloadBytes += payload.size();
     stats_.framingBytes += framingBytes(payload.size());
+    if (type != MessageType::Variables && type != MessageType::ValueSequence) to.urgent = true;
 }
 
 void NetworkSession::queueAll(MessageType type, const Bytes& payload, ClientId except) {

@@ -8,10 +8,20 @@
 // then writes values, calls remote calls, spawns; flush() (at the network flush phase) sends
 // variable deltas when a network tick is due, then pushes each connection's ordered stream.
 //
-// All traffic is one reliable ordered stream per connection (channel 0). Before any call,
-// ownership change or despawn of an object, that object's pending deltas enter the stream, so
-// receivers see each object's changes in program order. The server relays a client owner's
-// writes of every-write members on at once, write by write; other relayed values at its next tick.
+// Each connection has a reliable ordered stream (channel 0) and, per network tick, a batch of
+// unreliable values (channel 1). Latest-per-tick variables changed in a tick go in the batch,
+// whose packets start with the connection's value sequence (packed, one higher per batch); a
+// receiver keeps per behaviour the sequence of the newest values it applied and drops older
+// ones, and values of objects it has not spawned. Everything else is reliable: every-write
+// members and lists, spawn data, calls, ownership, despawns; and the latest-per-tick values an
+// object has pending before its calls, ownership changes and despawns (so receivers see each
+// object's changes in program order), and once more, the tick after they stop changing, the
+// values whose last batch may have been lost. Reliable values that carry latest-per-tick members
+// follow a ValueSequence message naming the last batch sent, so a late batch cannot undo them.
+// The server relays a client owner's every-write members at once, write by write; other relayed
+// values at its next tick. A stream holding only values goes out at most once a tick interval,
+// with the tick's batch where there is one, so a peer sends one tick's traffic in as few packets
+// as the size allows; other messages go out in the frame.
 // A stream larger than the transport's packet limit goes out as several packets, cut between
 // messages.
 //
@@ -205,6 +215,7 @@ public:
         std::uint64_t framingBytes = 0;
         std::uint64_t messagesDropped = 0;
         std::uint64_t connectionsRejected = 0;  // server: connections sent away
+        std::uint64_t staleValuesDropped = 0;   // unreliable values older than ones applied
     };
     const Stats& stats() const { return stats_; }
 
@@ -217,7 +228,14 @@ private:
         bool dropped = false;  // sent away: forgotten once the current packet is done
         double connectedAt = 0;
         std::string address{};
-        Bytes stream{};  // framed messages waiting for the next flush
+        Bytes stream{};       // framed messages waiting for the next flush
+        bool urgent = false;  // the stream holds more than values: it goes out this frame
+        double nextPushAt = 0;  // a stream of values alone waits until then
+        Bytes batch{};        // this tick's unreliable values, framed
+        std::uint64_t sentSeq = 0;    // sender: the last batch sent
+        std::uint64_t markedSeq = 0;  // sender: the last ValueSequence put in the stream
+        std::uint64_t markSeq = 0;    // receiver: the last ValueSequence read
+        std::uint64_t seenSeq = 0;    // receiver: the newest batch read
     };
 
     void info(const std::string& t) const { logTo(desc_.log, LogLevel::Info, t); }
@@ -238,6 +256,8 @@ private:
     void onData(TransportEvent& e);
     void dropUnapprovedPastDeadline();
     void sendStream(Remote& r);
+    void sendBatch(Remote& r);
+    void onBatch(Remote& from, std::span<const std::uint8_t> packet);
 
     // Server side.
     void onRequest(Remote& from, std::span<const std::uint8_t> payload);
@@ -255,15 +275,20 @@ private:
     void onTimeReply(std::span<const std::uint8_t> payload);
     void sendTimeRequest();
     // Both.
-    void onVariables(Remote& from, std::span<const std::uint8_t> payload);
+    // `seq`: the batch's sequence for unreliable values, 0 for reliable ones.
+    void onVariables(Remote& from, std::span<const std::uint8_t> payload, std::uint64_t seq = 0);
 
     void queue(Remote& to, MessageType type, const Bytes& payload);
     void queueAll(MessageType type, const Bytes& payload, ClientId except = kInvalidClientId);
     Remote* remoteOf(ClientId client);
     Remote* serverRemote();
-    // Puts an object's pending deltas into the streams now.
-    void flushObject(NetworkObjectBase& o);
-    void sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, std::uint64_t mask);
+    // Puts an object's pending deltas into the streams now (`tick`: latest-per-tick values into
+    // the batches).
+    void flushObject(NetworkObjectBase& o, bool tick = false);
+    // The same before a call, ownership change or despawn of `o`: its values stay reliable until
+    // the next tick, so none written after it arrives before it.
+    void flushBeforeOrdered(NetworkObjectBase& o);
+    void sendDeltas(NetworkObjectBase& o, NetworkBehaviourBase& b, std::uint64_t mask, bool unreliable);
     void flushDirty();
     void indexBehaviours(NetworkObjectBase& o);
     void setOwner(NetworkObjectBase& o, ClientId owner);
@@ -294,6 +319,8 @@ private:
     Bytes deltaBytes_;
     std::vector<std::size_t> deltaEnds_;
     Bytes deltasForAll_, deltasForOthers_;
+    Bytes packet_;         // reused by sendBatch
+    Bytes sequenceBytes_;  // reused for ValueSequence payloads
     double nextTick_ = 0;
     // Client time estimate.
     std::optional<double> timeOffset_;

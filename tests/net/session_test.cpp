@@ -315,6 +315,173 @@ TEST_F(HostAndClients, EveryWriteValuesOfAClientOwnerAreRelayedWriteByWrite) {
     EXPECT_EQ(theirs.netLean.value(), 30.0f);
 }
 
+// A raw client speaks the wire to the host: batches of netLean for one object, in any order.
+TEST_F(HostAndClients, UnreliableValuesKeepTheNewestAndDropLateOlderOnes) {
+    connect(c2);
+    auto raw = network.createTransport();
+    std::string err;
+    ASSERT_TRUE(raw->connect({.address = "host", .port = 1}, err));
+    ConnectionId server = kInvalidConnection;
+    auto pump = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            step(1);
+            TransportEvent e;
+            while (raw->poll(e))
+                if (e.type == TransportEventType::Connect) server = e.connection;
+        }
+    };
+    pump(4);
+    ASSERT_NE(server, kInvalidConnection);
+    Bytes request, packet;
+    ByteWriter(request).u32(0);
+    appendMessage(packet, MessageType::ConnectionRequest, request);
+    raw->send(server, 0, packet, Delivery::Reliable);
+    raw->flush();
+    pump(4);
+    const ClientId rawId = host.session->connectedClientIds().back();
+    TestObject& o = hostSpawn({.owner = rawId});
+    pump(4);
+    Bike& theirs = c2.find(o.networkObjectId())->bike;
+    auto lean = [&](NetworkObjectId id, float v) {
+        Bytes payload;
+        ByteWriter w(payload);
+        w.packed(id);
+        w.packed(0);       // behaviour
+        w.packed(1);       // mask: netLean
+        w.f32(v);
+        return payload;
+    };
+    auto batch = [&](std::uint64_t seq, float v, NetworkObjectId id = 0) {
+        Bytes p;
+        ByteWriter(p).packed(seq);
+        appendMessage(p, MessageType::Variables, lean(id ? id : o.networkObjectId(), v));
+        raw->send(server, 1, p, Delivery::Unreliable);
+        raw->flush();
+        pump(4);
+    };
+    auto reliable = [&](std::uint64_t asOf, float v) {
+        Bytes p, mark;
+        ByteWriter(mark).packed(asOf);
+        appendMessage(p, MessageType::ValueSequence, mark);
+        appendMessage(p, MessageType::Variables, lean(o.networkObjectId(), v));
+        raw->send(server, 0, p, Delivery::Reliable);
+        raw->flush();
+        pump(4);
+    };
+    batch(5, 50.0f, o.networkObjectId() + 100);  // an object nobody spawned: nothing happens
+    batch(2, 20.0f);
+    EXPECT_EQ(o.bike.netLean.value(), 20.0f);
+    batch(1, 10.0f);  // late and older
+    EXPECT_EQ(o.bike.netLean.value(), 20.0f);
+    EXPECT_EQ(host.session->stats().staleValuesDropped, 1u);
+    batch(4, 40.0f);
+    EXPECT_EQ(o.bike.netLean.value(), 40.0f);
+    reliable(3, 30.0f);  // sent before batch 4 reached the link: older
+    EXPECT_EQ(o.bike.netLean.value(), 40.0f);
+    reliable(4, 45.0f);  // after batch 4: newer
+    EXPECT_EQ(o.bike.netLean.value(), 45.0f);
+    batch(4, 41.0f);  // a copy of batch 4 arriving late
+    EXPECT_EQ(o.bike.netLean.value(), 45.0f);
+    pump(12);
+    EXPECT_EQ(theirs.netLean.value(), 45.0f);  // the relay delivers the newest
+    EXPECT_EQ(linesWith(host.rec, "lean "), (std::vector<std::string>{"lean 0->20", "lean 20->40", "lean 40->45"}));
+    EXPECT_FALSE(host.rec.has("Sent away"));
+}
+
+// Under loss, jitter and reordering, each copy only moves forward, values that arrive before
+// their object's spawn are not applied, and every copy ends at the last value once writes stop.
+TEST_F(HostAndClients, LatestValuesOnALossyLinkOnlyMoveForwardAndSettle) {
+    connect(c1);
+    network.setConditions({.latency = 0.02, .jitter = 0.08, .loss = 0.3});
+    std::vector<TestObject*> objects;
+    for (int frame = 0; frame < 90; ++frame) {
+        if (frame < 8) objects.push_back(&hostSpawn());
+        for (std::size_t k = 0; k < objects.size(); ++k)
+            objects[k]->bike.networkHealth = 1000 + frame * 10 + static_cast<int>(k);
+        step(1);
+    }
+    step(60);
+    EXPECT_GT(c1.session->stats().staleValuesDropped, 0u);  // the link did reorder
+    for (TestObject* o : objects) {
+        TestObject* copy = c1.find(o->networkObjectId());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->bike.networkHealth.value(), o->bike.networkHealth.value());
+    }
+    // The recorder is shared: the last digit of a value names its object.
+    int last = 0;
+    std::vector<int> lastOf(objects.size(), 0);
+    for (auto& line : c1.rec.lines) {
+        if (line.rfind("health ", 0) != 0) continue;
+        const int to = std::stoi(line.substr(line.find("->") + 2));
+        const std::size_t k = static_cast<std::size_t>(to % 10);
+        ASSERT_LT(k, objects.size());
+        EXPECT_GT(to, lastOf[k]) << line;
+        lastOf[k] = to;
+        last = to;
+    }
+    EXPECT_GT(last, 0);
+}
+
+// Every-write values of objects whose writers are out of phase share the tick's packets, and
+// every write still arrives, in order.
+TEST_F(HostAndClients, EveryWriteValuesOfManyObjectsShareOnePacketATick) {
+    connect(c1);
+    std::vector<TestObject*> objects;
+    for (int k = 0; k < 4; ++k) objects.push_back(&hostSpawn());
+    step(12);
+    c1.rec.lines.clear();
+    std::size_t packets = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        objects[static_cast<std::size_t>(frame % 4)]->bike.netSteer = static_cast<float>(frame + 1);
+        for (Peer* p : {&host, &c1}) p->session->receive();
+        c1.session->flush();
+        const std::size_t before = network.inFlight();
+        host.session->flush();
+        packets += network.inFlight() - before;
+        network.advance(kFrame);
+    }
+    step(12);
+    EXPECT_LE(packets, 31u);  // one a tick interval, not one a frame
+    std::vector<std::string> steer = linesWith(c1.rec, "steer ");
+    ASSERT_EQ(steer.size(), 60u);
+    for (int frame = 0; frame < 60; ++frame)
+        EXPECT_EQ(steer[static_cast<std::size_t>(frame)].substr(steer[static_cast<std::size_t>(frame)].find("->") + 2),
+                  std::to_string(frame + 1));
+}
+
+// With every unreliable packet lost, the last values still arrive: once they stop changing they
+// go reliably; and a value written after a call never arrives before it, whatever the jitter.
+TEST_F(HostAndClients, LastValuesArriveWithoutBatchesAndCallsKeepTheirPlace) {
+    connect(c1);
+    TestObject& o = hostSpawn();
+    step(4);
+    Bike& copy = c1.find(o.networkObjectId())->bike;
+    network.setConditions({.latency = 0.02, .loss = 1.0});
+    for (int v = 1; v <= 5; ++v) {
+        o.bike.networkHealth = v;
+        step(1);
+    }
+    step(8);
+    EXPECT_EQ(copy.networkHealth.value(), 5);
+    network.setConditions({.latency = 0.02, .jitter = 0.1});
+    for (int round = 1; round <= 12; ++round) {
+        c1.rec.lines.clear();
+        o.bike.networkHealth = round * 10 + 1;
+        o.bike.sayClientRpc(std::to_string(round));
+        o.bike.networkHealth = round * 10 + 2;
+        step(16);
+        auto at = [&](const std::string& suffix) {
+            return std::find_if(c1.rec.lines.begin(), c1.rec.lines.end(),
+                                [&](const std::string& l) { return l.ends_with(suffix); }) -
+                   c1.rec.lines.begin();
+        };
+        const auto said = at("say " + std::to_string(round));
+        EXPECT_LT(at("->" + std::to_string(round * 10 + 1)), said) << round;
+        EXPECT_LT(said, at("->" + std::to_string(round * 10 + 2))) << round;
+        EXPECT_LT(at("->" + std::to_string(round * 10 + 2)), static_cast<std::ptrdiff_t>(c1.rec.lines.size()));
+    }
+}
+
 TEST_F(HostAndClients, OwnershipHandOverDropsStaleWritesFromTheFormerOwner) {
     connect(c1);
     connect(c2);
