@@ -13,6 +13,7 @@
 #include "game/character/KQFootstep.h"
 #include "game/character/KQGameManager.h"
 #include "game/character/KQHealth.h"
+#include "game/character/TestTrueDeath_Online.h"
 #include "game/character/KQHoldableItem.h"
 #include "game/character/KQInputManager.h"
 #include "game/character/KQInventory.h"
@@ -41,6 +42,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerFootstepTypes(reg);
     registerAimCenterTypes(reg);
     registerHealthTypes(reg);
+    registerSelfKillTypes(reg);
     registerRagdollControllerTypes(reg);
     registerCameraControllerTypes(reg);
     registerTPSCameraTypes(reg);
