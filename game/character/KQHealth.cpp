@@ -132,14 +132,14 @@ std::string KQHealth::damageRefusal(net::ClientId sender, float damage) const {
 }
 
 void KQHealth::refuse(net::ClientId sender, std::string_view reason) {
-    const double now = world().time().realtimeSinceStartup;
+    const double now = world().time().unscaledTime;
     if (now - lastRefusalLog_ < 1.0) return;
     lastRefusalLog_ = now;
     world().log().warning("[KQHealth] Refused damage from client {0}: {1}", sender, std::string(reason));
 }
 
 void KQHealth::refuseRequest(const net::RpcContext& c, std::string_view call) {
-    const double now = world().time().realtimeSinceStartup;
+    const double now = world().time().unscaledTime;
     if (now - lastRefusalLog_ < 1.0) return;
     lastRefusalLog_ = now;
     world().log().warning("[KQHealth] Refused {0} from client {1}", std::string(call), c.sender);
