@@ -9,11 +9,13 @@
 
 #include "NetFixture.h"
 #include "game/character/KQHealth.h"
+#include "game/character/TestTrueDeath_Online.h"
 
 using character_test::NetPeers;
 using game::character::DamageCause;
 using game::character::KQCharacterController;
 using game::character::KQHealth;
+using game::character::TestTrueDeath_Online;
 
 namespace {
 
@@ -216,6 +218,27 @@ TEST(Health, ARoguesForgedCallsChangeNothing) {
     EXPECT_LE(m.logCount(0, "[KQHealth] Refused"), 8) << "refusals are logged at most once a second per character";
     EXPECT_GE(m.logCount(0, "[KQHealth] Refused damage from client 2: "), 1);
     EXPECT_TRUE(m.peers.logged(0, "malformed arguments of KQHealth.")) << "the malformed ones reached the server";
+}
+
+TEST(SelfKill, EachCallerKillsOnlyItsOwnCharacter) {
+    Match m;
+    TestTrueDeath_Online* onClient2 = TestTrueDeath_Online::Instance(*m.peers.worlds[2]);
+    ASSERT_NE(onClient2, nullptr);
+    onClient2->KillNow();
+    m.peers.run(0.1f);
+    EXPECT_TRUE(m.peers.logged(0, "[TestTrueDeath_Online] [SV] Matando 2 usando KQTPS.KQHealth no objeto "));
+    EXPECT_FLOAT_EQ(m.health(0, 2)->Health(), 0.0f) << "the server shows 0 at once";
+    m.peers.run(0.5f);
+    m.expectEverywhere(2, 0.0f, true, "within one check");
+    m.expectEverywhere(0, 100.0f, false, "the host's character");
+    m.expectEverywhere(1, 100.0f, false, "client 1's character");
+
+    m.peers.worlds[0]->input().pressKey(engine::Key::F7);  // on the host: its own character
+    m.peers.step(1);
+    m.peers.worlds[0]->input().releaseKey(engine::Key::F7);
+    m.peers.run(0.6f);
+    m.expectEverywhere(0, 0.0f, true, "F7 on the host");
+    m.expectEverywhere(1, 100.0f, false, "client 1's character");
 }
 
 }  // namespace
