@@ -5,6 +5,7 @@
 
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
+#include "game/character/BloodScreen.h"
 #include "game/character/Damager.h"
 #include "game/character/KQCharacterBrain.h"
 #include "game/character/KQCharacterController.h"
@@ -240,6 +241,7 @@ void KQHealth::playHitEffect(glm::vec3 at) {
 
 void KQHealth::playBloodScreen() {
     if (!isOwner() || !BloodScreenEffect) return;
+    BloodScreen::PlayerTakingDamaged(world());
     world().log().info("[KQHealth] Played blood screen effect for owner");
 }
 

@@ -12,7 +12,10 @@
 #include "game/character/KQFootPlacement.h"
 #include "game/character/KQFootstep.h"
 #include "game/character/KQGameManager.h"
+#include "game/character/BloodScreen.h"
+#include "game/character/HitMarkerEffect.h"
 #include "game/character/KQHealth.h"
+#include "game/character/KQSlowmotion.h"
 #include "game/character/TestTrueDeath_Online.h"
 #include "game/character/KQHoldableItem.h"
 #include "game/character/KQInputManager.h"
@@ -43,6 +46,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerAimCenterTypes(reg);
     registerHealthTypes(reg);
     registerSelfKillTypes(reg);
+    registerBloodScreenTypes(reg);
+    registerHitMarkerTypes(reg);
+    registerSlowmotionTypes(reg);
     registerRagdollControllerTypes(reg);
     registerCameraControllerTypes(reg);
     registerTPSCameraTypes(reg);
