@@ -13,6 +13,7 @@
 #include "game/character/KQFootstep.h"
 #include "game/character/KQGameManager.h"
 #include "game/character/BloodScreen.h"
+#include "game/character/GlowBlink.h"
 #include "game/character/HitMarkerEffect.h"
 #include "game/character/KQHealth.h"
 #include "game/character/KQSlowmotion.h"
@@ -49,6 +50,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerBloodScreenTypes(reg);
     registerHitMarkerTypes(reg);
     registerSlowmotionTypes(reg);
+    registerGlowBlinkTypes(reg);
     registerRagdollControllerTypes(reg);
     registerCameraControllerTypes(reg);
     registerTPSCameraTypes(reg);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "CharacterFixture.h"
+#include "engine/render/Render.h"
 #include "engine/ui/Graphic.h"
+#include "game/character/GlowBlink.h"
 #include "game/character/BloodScreen.h"
 #include "game/character/HitMarkerEffect.h"
 #include "game/character/KQHealth.h"
@@ -10,6 +12,7 @@
 
 using character_test::CharacterWorld;
 using game::character::BloodScreen;
+using game::character::GlowBlink;
 using game::character::HitMarkerEffect;
 using game::character::KQSlowmotion;
 
@@ -101,6 +104,33 @@ TEST(SlowMotion, DropsTheTimeScaleAndRecoversInRealTime) {
     KQSlowmotion::DoSlowMotion(f.w());
     EXPECT_FLOAT_EQ(f.w().time().timeScale, 1.0f);
     EXPECT_TRUE(f.w().log().contains("Called Slow Motion effect but it is not enabled"));
+}
+
+TEST(Glow, BlinksToHalfIntensityEveryIntervalAndSwitchesOffWhenDisabled) {
+    CharacterWorld f({}, 0.0f, false);
+    engine::GameObject& box = f.w().createObject("Glowing");
+    auto& r = box.addComponent<engine::MeshRenderer>();
+    r.setSharedMaterial(engine::Material::create("Shared"));
+    auto& glow = box.addComponent<GlowBlink>();
+    float peak = 0.0f;
+    int rises = 0;
+    bool wasDark = true;
+    f.run(4.5f, [&] {
+        const float g = r.material().getColor("_EmissionColor").g;
+        peak = std::max(peak, g);
+        if (wasDark && g > 0.25f) {
+            ++rises;
+            wasDark = false;
+        }
+        if (g < 0.05f) wasDark = true;
+    });
+    EXPECT_NEAR(peak, 0.5f, 1e-4f);
+    EXPECT_EQ(rises, 2) << "one blink every 2 s";
+    EXPECT_TRUE(r.material().isKeywordEnabled("_EMISSION"));
+    EXPECT_FALSE(r.sharedMaterial()->isKeywordEnabled("_EMISSION")) << "the shared material stays untouched";
+    glow.setEnabled(false);
+    glow.setEnabled(true);
+    EXPECT_FALSE(r.material().isKeywordEnabled("_EMISSION"));
 }
 
 }  // namespace
