@@ -153,6 +153,19 @@ TEST(Health, ARevivalCancelsItsDeathsRespawnTimer) {
     EXPECT_EQ(m.logCount(0, "[KQHealth] Respawning player 1"), 1);
 }
 
+TEST(Health, TheServersOwnAddAndKillStand) {
+    Match m;
+    KQHealth* onHost = m.health(0, 1);
+    onHost->DoDamage(50.0f, {});
+    onHost->AddHealth(20.0f);
+    m.peers.run(0.2f);
+    m.expectEverywhere(1, 70.0f, false, "added on the server");
+    onHost->RequestKill();
+    m.peers.run(0.2f);
+    m.expectEverywhere(1, 0.0f, true, "killed by the server");
+    EXPECT_EQ(onHost->killRequests, 1);
+}
+
 // Raw server calls from a client, past the sender-side ownership check.
 void sendRaw(KQHealth& from, net::RpcId id, const net::Bytes& args) {
     net::RpcEntry entry;
@@ -182,6 +195,8 @@ TEST(Health, ARoguesForgedCallsChangeNothing) {
     own->ManualRespawn();
     m.peers.run(0.3f);
     m.expectEverywhere(2, 70.0f, false, "its heals and death-state refused");
+    EXPECT_TRUE(m.peers.logged(0, "[KQHealth] Refused SetHealthServerRpc from client 2"));
+    EXPECT_EQ(m.logCount(0, "[KQHealth] Refused"), 1) << "one refusal line a second";
 
     constexpr net::RpcId kIds[] = {4039980031u, 4087767351u, 2863980102u, 3951894826u,
                                    2895271988u, 2987630258u, 1877530703u, 3689790135u};
