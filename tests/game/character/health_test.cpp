@@ -9,6 +9,7 @@
 
 #include "NetFixture.h"
 #include "game/character/KQHealth.h"
+#include "game/character/KQSlowmotion.h"
 #include "game/character/TestTrueDeath_Online.h"
 
 using character_test::NetPeers;
@@ -254,6 +255,20 @@ TEST(SelfKill, EachCallerKillsOnlyItsOwnCharacter) {
     m.peers.run(0.6f);
     m.expectEverywhere(0, 0.0f, true, "F7 on the host");
     m.expectEverywhere(1, 100.0f, false, "client 1's character");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlowMotionOnline, LeavesTheSharedTimeScaleAloneWithRemotePeers) {
+    NetPeers peers(1);
+    for (std::size_t p = 0; p < 2; ++p) peers.worlds[p]->createObject("Slow").addComponent<game::character::KQSlowmotion>();
+    peers.step(2);
+    for (std::size_t p = 0; p < 2; ++p) {
+        game::character::KQSlowmotion::DoSlowMotion(*peers.worlds[p], 0.1f, 2.0f);
+        EXPECT_FLOAT_EQ(peers.worlds[p]->time().timeScale, 1.0f) << "peer " << p;
+    }
 }
 
 }  // namespace
