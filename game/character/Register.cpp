@@ -12,7 +12,12 @@
 #include "game/character/KQFootPlacement.h"
 #include "game/character/KQFootstep.h"
 #include "game/character/KQGameManager.h"
+#include "game/character/BloodScreen.h"
+#include "game/character/GlowBlink.h"
+#include "game/character/HitMarkerEffect.h"
 #include "game/character/KQHealth.h"
+#include "game/character/KQSlowmotion.h"
+#include "game/character/TestTrueDeath_Online.h"
 #include "game/character/KQHoldableItem.h"
 #include "game/character/KQInputManager.h"
 #include "game/character/KQInventory.h"
@@ -41,6 +46,11 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerFootstepTypes(reg);
     registerAimCenterTypes(reg);
     registerHealthTypes(reg);
+    registerSelfKillTypes(reg);
+    registerBloodScreenTypes(reg);
+    registerHitMarkerTypes(reg);
+    registerSlowmotionTypes(reg);
+    registerGlowBlinkTypes(reg);
     registerRagdollControllerTypes(reg);
     registerCameraControllerTypes(reg);
     registerTPSCameraTypes(reg);

@@ -2,7 +2,10 @@
 
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
+#include "game/character/KQCharacterBrain.h"
+#include "game/character/KQHealth.h"
 #include "game/character/TPSCameraController.h"
+#include "physics/Components.h"
 
 namespace game::world {
 
@@ -16,9 +19,54 @@ void GameManager_Tevro::onDestroy() {
     if (Instance(world()) == this) world().setInstance<GameManager_Tevro>(nullptr);
 }
 
-void GameManager_Tevro::OnPlayerDeath(engine::GameObject*) {}
-void GameManager_Tevro::OnPlayerRespawn(engine::GameObject*) {}
-void GameManager_Tevro::StartPlayerRespawnSequence(engine::GameObject*) {}
+void GameManager_Tevro::OnPlayerDeath(engine::GameObject* playerObject) {
+    if (enableRespawnDebug && playerObject)
+        world().log().info("[GameManager_Tevro] Player died: " + playerObject->name());
+}
+
+void GameManager_Tevro::OnPlayerRespawn(engine::GameObject* playerObject) {
+    if (enableRespawnDebug && playerObject)
+        world().log().info("[GameManager_Tevro] Player respawned: " + playerObject->name());
+}
+
+void GameManager_Tevro::StartPlayerRespawnSequence(engine::GameObject* playerObject) {
+    if (!playerObject) return;
+    if (enableRespawnDebug)
+        world().log().info("[GameManager_Tevro] Starting respawn sequence for: " + playerObject->name());
+    respawns_.push_back({playerObject->ref(), 1.0f});
+}
+
+void GameManager_Tevro::update() {
+    const float dt = world().time().deltaTime;
+    for (std::size_t i = 0; i < respawns_.size();) {
+        if ((respawns_[i].wait -= dt) > 0.0f) {
+            ++i;
+            continue;
+        }
+        engine::Ref<engine::GameObject> p = respawns_[i].player;
+        respawns_.erase(respawns_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (engine::GameObject* go = p.get()) finishRespawn(*go);
+    }
+}
+
+// After the wait: to a spawn point, then revived by the health component's revive event.
+void GameManager_Tevro::finishRespawn(engine::GameObject& playerObject) {
+    std::vector<engine::GameObject*> points;
+    for (const auto& r : playerSpawnPoints)
+        if (engine::GameObject* g = r.get()) points.push_back(g);
+    if (points.empty()) {
+        world().log().error("[GameManager_Tevro] No spawn point found! Re-enabling player at current position.");
+    } else {
+        engine::GameObject* point = points[static_cast<std::size_t>(world().random().range(0, int(points.size())))];
+        if (auto* body = playerObject.getComponent<physics::Rigidbody>()) {
+            body->setVelocity(glm::vec3(0.0f));
+            body->setAngularVelocity(glm::vec3(0.0f));
+        }
+        playerObject.transform().setPosition(point->transform().position() + glm::vec3(0.0f, 1.0f, 0.0f));
+        playerObject.transform().setRotation(point->transform().rotation());
+    }
+    if (auto* health = playerObject.getComponent<character::KQHealth>()) health->OnRessurect.invoke();
+}
 
 void GameManager_Tevro::disablePlayerCamera() {
     if (auto* cam = world().findFirstObjectOfType<character::TPSCameraController>(true)) cam->DisablePlayerCamera();
@@ -33,6 +81,8 @@ void registerGameManagerTypes(engine::TypeRegistry& reg) {
     reg.add<G>("GameManager_Tevro")
         .field("player", &G::player)
         .field("playerIsCaptured", &G::playerIsCaptured)
+        .field("enableRespawnDebug", &G::enableRespawnDebug)
+        .field("playerSpawnPoints", &G::playerSpawnPoints)
         .method("disablePlayerCamera", &G::disablePlayerCamera)
         .method("enablePlayerCamera", &G::enablePlayerCamera)
         .method("RecklessDrivingDetected", &G::RecklessDrivingDetected);

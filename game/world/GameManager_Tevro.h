@@ -6,6 +6,8 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 
+#include <vector>
+
 namespace engine {
 class TypeRegistry;
 class World;
@@ -18,11 +20,15 @@ public:
     engine::Ref<engine::GameObject> player;
     bool playerIsCaptured = false;
     engine::Event<> OnPlayerJoined;
+    bool enableRespawnDebug = false;
+    // Where a respawned player is placed (one at random, each peer its own).
+    std::vector<engine::Ref<engine::GameObject>> playerSpawnPoints;
 
     static GameManager_Tevro* Instance(engine::World& world);
 
     void awake() override;
     void onDestroy() override;
+    void update() override;
 
     void OnPlayerDeath(engine::GameObject* playerObject);
     void OnPlayerRespawn(engine::GameObject* playerObject);
@@ -30,6 +36,14 @@ public:
     void disablePlayerCamera();
     void enablePlayerCamera();
     void RecklessDrivingDetected() {}
+
+private:
+    struct PendingRespawn {
+        engine::Ref<engine::GameObject> player;
+        float wait = 0.0f;
+    };
+    void finishRespawn(engine::GameObject& playerObject);
+    std::vector<PendingRespawn> respawns_;
 };
 
 void registerGameManagerTypes(engine::TypeRegistry& reg);

@@ -58,6 +58,8 @@ TEST(Core, DeathByHealthAndRevival) {
     EXPECT_TRUE(f.ch->coll->isTrigger());
     EXPECT_TRUE(f.rb->isKinematic());
     f.run(5.0f);  // the server's respawn timer
+    EXPECT_TRUE(f.ch->IsDead) << "the game manager revives 1 s into its sequence";
+    f.run(1.1f);
     EXPECT_FALSE(f.ch->IsDead);
     EXPECT_EQ(f.ch->gameObject().layer(), layer);
     EXPECT_FALSE(f.ch->coll->isTrigger());

@@ -18,7 +18,9 @@ using game::menu::PlayerSpawner;
 
 TEST(HookUp, TheOwnersCopyTakesTheCameraAndBecomesTheGameManagersPlayer) {
     NetPeers peers(2);
-    auto& gm = peers.worlds[1]->createObject("GameManager").addComponent<game::world::GameManager_Tevro>();
+    auto* gmp = game::world::GameManager_Tevro::Instance(*peers.worlds[1]);  // the scene's
+    ASSERT_NE(gmp, nullptr);
+    auto& gm = *gmp;
     engine::GameObject* joined = nullptr;
     gm.OnPlayerJoined.subscribe([&] { joined = gm.player.get(); });
     auto* onHost = peers.spawn(1);
