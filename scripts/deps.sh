@@ -9,6 +9,7 @@ PACKAGES=(
   libicu-dev libsdl2-dev librecast-dev libgl-dev libegl-dev libstb-dev
   xvfb xauth fonts-dejavu-core
   libsqlite3-dev
+  libboost-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
