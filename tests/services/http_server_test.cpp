@@ -164,6 +164,41 @@ TEST_F(DaemonUnderAttack, FiftySlowSocketsLeaveHonestRequestsAnswered) {
     EXPECT_EQ(await(world, s->getLobby(l.id)).id, l.id);
 }
 
+TEST_F(DaemonUnderAttack, DeadlineRunsFromTheFirstByteAndAnsweredConnectionsIdleOut) {
+    // A body that keeps trickling: the deadline counts from the request's first byte.
+    int slowBody = connectTo(daemon.port());
+    sendAll(slowBody, "POST /v1/lobby/joined HTTP/1.1\r\nContent-Length: 3\r\n\r\n{");
+    // A kept-alive connection that asks nothing after its answer.
+    int kept = connectTo(daemon.port());
+    sendAll(kept, "GET /v1/health HTTP/1.1\r\n\r\n");
+    char buf[512];
+    ssize_t n = ::recv(kept, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(statusOf(std::string(buf, static_cast<std::size_t>(n))), 200);
+
+    httpNow = httpNow + 3.0;
+    sendAll(slowBody, " ");
+    httpNow = httpNow + 2.5;
+    EXPECT_EQ(statusOf(readToEnd(slowBody)), 408);
+    EXPECT_EQ(readToEnd(kept), "");
+    EXPECT_EQ(daemon.http().timedOut(), 1u);  // an idle connection is no missed deadline
+    ::close(slowBody);
+    ::close(kept);
+}
+
+TEST_F(DaemonUnderAttack, ExpectContinueGetsAGoAheadBeforeTheBody) {
+    int fd = connectTo(daemon.port());
+    sendAll(fd, "POST /v1/lobby/joined HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+    char buf[512];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "HTTP/1.1 100 Continue\r\n\r\n");
+    sendAll(fd, "{}");
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_EQ(statusOf(readToEnd(fd)), 401);
+    ::close(fd);
+}
+
 TEST_F(DaemonUnderAttack, IdleConnectionsPerAddressAreCappedAndTimedOut) {
     const std::size_t cap = HttpServerDesc{}.maxConnectionsPerAddress;
     std::vector<int> idle = openSockets(static_cast<int>(cap), "");
