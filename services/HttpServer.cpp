@@ -302,8 +302,8 @@ void HttpServer::Impl::admit(tcp::socket socket) {
     if (ec) return;
     std::string address = peer.address().to_string();
     auto same = perAddress.find(address);
-    if (sessions.size() >= owner.desc_.maxConnections ||
-        (same != perAddress.end() && same->second >= owner.desc_.maxConnectionsPerAddress)) {
+    std::size_t fromThere = same == perAddress.end() ? 0 : same->second;
+    if (sessions.size() >= owner.desc_.maxConnections || fromThere >= owner.desc_.maxConnectionsPerAddress) {
         std::string refusal = serializeResponse({503, errorText(503)}, false);
         socket.non_blocking(true, ec);
         socket.send(asio::buffer(refusal), 0, ec);

@@ -18,8 +18,15 @@ using namespace services::testing;
 
 namespace {
 
-int connectTo(std::uint16_t port) {
+// A loopback connection, from `from` (another 127.x address stands for another peer).
+int connectTo(std::uint16_t port, const char* from = nullptr) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -214,6 +221,37 @@ TEST_F(DaemonUnderAttack, IdleConnectionsPerAddressAreCappedAndTimedOut) {
         ::close(fd);
     }
     EXPECT_EQ(statusOf(exchange(daemon.port(), "GET /v1/health HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+}
+
+TEST(HttpServerCaps, RefusesPastThePerAddressAndTheTotalCap) {
+    HttpServer server(HttpServerDesc{.maxConnections = 3,
+                                     .maxConnectionsPerAddress = 2,
+                                     .handler = [](const HttpRequest&) { return HttpResponse{200, "{}"}; }});
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    std::vector<int> held;
+    auto hold = [&](const char* from) {
+        held.push_back(connectTo(server.port(), from));
+        return eventually([&] { return server.openConnections() == held.size(); });
+    };
+    ASSERT_TRUE(hold("127.0.0.1"));
+    ASSERT_TRUE(hold("127.0.0.1"));
+    std::string request = "GET / HTTP/1.1\r\nConnection: close\r\n\r\n";
+    auto from = [&](const char* address) {
+        int fd = connectTo(server.port(), address);
+        sendAll(fd, request);
+        int status = statusOf(readToEnd(fd));
+        ::close(fd);
+        return status;
+    };
+    EXPECT_EQ(from("127.0.0.1"), 503);  // its address is full
+    EXPECT_EQ(from("127.0.0.2"), 200);  // another address is not
+    ASSERT_TRUE(hold("127.0.0.2"));
+    EXPECT_EQ(from("127.0.0.3"), 503);  // all are full
+    EXPECT_EQ(server.refused(), 2u);
+    for (int fd : held) ::close(fd);
+    ASSERT_TRUE(eventually([&] { return server.openConnections() == 0; }));
+    EXPECT_EQ(from("127.0.0.1"), 200);
 }
 
 TEST_F(DaemonUnderAttack, MalformedRequestsGetAClearStatusAndTheDaemonStaysUp) {
