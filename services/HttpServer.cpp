@@ -110,7 +110,6 @@ std::optional<RequestHead> parseRequestHead(std::string_view head, int& status) 
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     beast::error_code ec;
     std::size_t used = parser.put(asio::buffer(head.data(), head.size()), ec);
-    if (ec && ec != http::error::need_more) status = statusFor(ec);
     if (ec || !parser.is_header_done() || used != head.size()) return std::nullopt;
     const Message& m = parser.get();
     if ((status = refusal(m)) != 0) return std::nullopt;
@@ -371,7 +370,6 @@ void HttpServer::stop() {
     impl_->workers.stop();  // handlers under way finish; their answers, and queued requests, are dropped
     impl_->workers.join();
     impl_.reset();
-    open_ = 0;
 }
 
 }  // namespace services
