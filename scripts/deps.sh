@@ -9,6 +9,7 @@ PACKAGES=(
   libicu-dev libsdl2-dev librecast-dev libgl-dev libegl-dev libstb-dev
   xvfb xauth fonts-dejavu-core
   libsqlite3-dev
+  libboost-dev
 )
 # The fuzz build (scripts/fuzz.sh) also needs clang and libFuzzer.
 if [ "${1:-}" = "--fuzz" ]; then

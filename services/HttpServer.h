@@ -1,21 +1,19 @@
 #pragma once
 
-// The daemon's HTTP/1.1 server. One thread reads and writes every connection without blocking
-// (poll), so a slow or idle socket holds only its buffer, never a worker; complete requests go
-// to a few worker threads. Each request's head and body must arrive within a deadline counted
-// from its first byte, a kept-alive connection may idle only so long, and connections are
-// capped per peer address and in all. Bodies need a Content-Length (no chunked uploads).
+// The daemon's HTTP/1.1 server, on Boost.Beast over Boost.Asio. One I/O thread reads and writes
+// every connection asynchronously, so a slow or idle socket holds only its buffer, never a
+// worker; complete requests go to a few worker threads. Each request's head and body must arrive
+// within a deadline counted from its first byte, a kept-alive connection may idle only so long,
+// and connections are capped per peer address and in all. Bodies need a Content-Length (no
+// chunked uploads).
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,8 +43,8 @@ struct RequestHead {
     bool expectContinue = false;
 };
 
-// Parses `head` (ending with the empty line); none with the status to answer (400, 501, 505)
-// when it is malformed or asks for what the server does not do.
+// Parses `head` (ending with the empty line) as the server does; none with the status to answer
+// (400, 417, 501) when it is malformed or asks for what the server does not do.
 std::optional<RequestHead> parseRequestHead(std::string_view head, int& status);
 
 struct HttpServerDesc {
@@ -79,35 +77,14 @@ public:
     std::uint64_t refused() const { return refused_.load(); }
 
 private:
-    struct Conn;
-    struct Job {
-        std::uint64_t conn = 0;
-        HttpRequest request;
-        bool keepAlive = true;
-    };
-    struct Done {
-        std::uint64_t conn = 0;
-        std::string bytes;
-        bool keepAlive = true;
-    };
-    void loop();
-    void work();
+    struct Impl;
     double now() const;
-    void wake();
 
     HttpServerDesc desc_;
-    int listenFd_ = -1;
-    int wakeFd_[2] = {-1, -1};
     std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<std::size_t> open_{0};
     std::atomic<std::uint64_t> timedOut_{0}, refused_{0};
-    std::thread io_;
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable jobReady_;
-    std::deque<Job> jobs_;
-    std::deque<Done> done_;
+    std::unique_ptr<Impl> impl_;  // while serving
 };
 
 // "HTTP/1.1 <status> <reason>" with the headers and body of `r`.
