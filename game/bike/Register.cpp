@@ -8,6 +8,7 @@
 #include "engine/core/Registry.h"
 #include "game/bike/BikeInputProvider.h"
 #include "game/bike/BikeParts.h"
+#include "game/bike/BikeSync.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/Register.h"
@@ -198,6 +199,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     net::registerTypes(reg);
     registerControllerTypes(reg);
     registerInputTypes(reg);
+    registerSyncTypes(reg);
     reg.add<CameraController>("CameraController", "Rodaflex_Pro.CameraController");
     reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
     reg.add<SkidmarkController>("SkidmarkController", "Rodaflex_Pro.SkidmarkController")

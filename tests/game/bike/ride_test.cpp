@@ -325,7 +325,9 @@ TEST(BikeOwnership, OnlyTheOwnerSimulates) {
     EXPECT_FALSE(theirs->bikeIsGrounded);
     EXPECT_EQ(theirs->localBikeVelocity(), glm::vec3(0.0f));
     EXPECT_FALSE(theirs->centerInitialized);
-    EXPECT_EQ(theirs->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
+    // The copy's wheel follows the owner's replicated height; its own controller places nothing.
+    EXPECT_NEAR(theirs->bikeReferences.FrontWheel->transform().localPosition().y,
+                mine->bikeReferences.FrontWheel->transform().localPosition().y, 0.01f);
 }
 
 TEST(BikeOperations, ProvideInputStopStartAndWheelieReset) {
