@@ -25,6 +25,13 @@ engine::Transform* node(const engine::Ref<engine::GameObject>& r) {
     return go ? &go->transform() : nullptr;
 }
 
+// Exact for any finite angle (a float product of the quotient loses the remainder past ~1e7).
+float wrap360(float degrees) {
+    float r = std::fmod(degrees, 360.0f);
+    if (r < 0.0f) r += 360.0f;
+    return r >= 360.0f ? 0.0f : r;
+}
+
 float eased(float current, float target, float a) {
     return current + a * math::deltaAngle(current, target);
 }
@@ -186,9 +193,9 @@ void BikeSync::update() {
             const float speed = netCurrentSpeed.value();
             const BikeGeometry& g = c->bikeGeometry;
             if (g.FrontWheelRadius > 0.0f)
-                frontSpin_ = math::wrap360(frontSpin_ + speed / g.FrontWheelRadius * kRadToDeg * dt);
+                frontSpin_ = wrap360(frontSpin_ + speed / g.FrontWheelRadius * kRadToDeg * dt);
             if (g.RearWheelRadius > 0.0f)
-                rearSpin_ = math::wrap360(rearSpin_ + speed / g.RearWheelRadius * kRadToDeg * dt);
+                rearSpin_ = wrap360(rearSpin_ + speed / g.RearWheelRadius * kRadToDeg * dt);
         }
         writeAll();
         return;
@@ -203,10 +210,10 @@ void BikeSync::follow(float dt) {
 
     if (engine::Transform* t = node(rotator)) t->setRotation(guardedNlerp(t->rotation(), netRotation.value(), a));
     if (engine::Transform* t = node(leanTransform))
-        t->setLocalEulerAngles({0.0f, 0.0f, eased(t->localEulerAngles().z, math::wrap360(netLeanAngle.value()), a)});
+        t->setLocalEulerAngles({0.0f, 0.0f, eased(t->localEulerAngles().z, wrap360(netLeanAngle.value()), a)});
     if (engine::Transform* t = node(wheelieTransform))
         t->setLocalEulerAngles(
-            {eased(t->localEulerAngles().x, math::wrap360(netWheelieAngle.value()), a), 0.0f, 0.0f});
+            {eased(t->localEulerAngles().x, wrap360(netWheelieAngle.value()), a), 0.0f, 0.0f});
 
     const MototrixControllerPro* c = mototrixController.get();
     const float speed = netCurrentSpeed.value();
@@ -221,9 +228,9 @@ void BikeSync::follow(float dt) {
         // Rolling wheels turn with the owner's speed (a shortest-angle chase runs backward once a
         // tick's turn passes 180 degrees); a wheel at rest settles on the owner's angle.
         if (radius > 0.0f && std::fabs(speed) >= kRollingSpeed)
-            spin = math::wrap360(spin + speed / radius * kRadToDeg * dt);
+            spin = wrap360(spin + speed / radius * kRadToDeg * dt);
         else
-            spin = math::wrap360(eased(spin, math::wrap360(netSpin), a));
+            spin = wrap360(eased(spin, wrap360(netSpin), a));
         t->setLocalRotation(base * engine::quat::euler(spin, 0.0f, 0.0f));
     };
     wheel(node(frontWheel), true, netFrontWheelYPos.value(), netFrontWheelXRot.value(), frontSpin_, frontBase_);
@@ -231,7 +238,7 @@ void BikeSync::follow(float dt) {
 
     if (engine::Transform* t = node(bikeSteering)) {
         const glm::vec3 e = t->localEulerAngles();
-        t->setLocalEulerAngles({e.x, eased(e.y, math::wrap360(netBikeSteeringYRot.value()), a), e.z});
+        t->setLocalEulerAngles({e.x, eased(e.y, wrap360(netBikeSteeringYRot.value()), a), e.z});
     }
 }
 
