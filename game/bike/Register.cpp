@@ -202,8 +202,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerSyncTypes(reg);
     reg.add<CameraController>("CameraController", "Rodaflex_Pro.CameraController");
     reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
-    reg.add<SkidmarkController>("SkidmarkController", "Rodaflex_Pro.SkidmarkController")
-        .field("SkidmarkWidth", &SkidmarkController::SkidmarkWidth, {.unit = "m"});
+    registerSkidmarkTypes(reg);
     reg.add<BikerAnimationTargets>("BikerAnimationTargets", "Rodaflex_Pro.BikerAnimationTargets");
     reg.add<LocalBikeSpawner>("LocalBikeSpawner", "Rodaflex_Pro.LocalBikeSpawner")
         .field("bikeTemplate", &LocalBikeSpawner::bikeTemplate);
