@@ -200,7 +200,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerControllerTypes(reg);
     registerInputTypes(reg);
     registerSyncTypes(reg);
-    reg.add<CameraController>("CameraController", "Rodaflex_Pro.CameraController");
+    registerCameraTypes(reg);
     reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
     registerSkidmarkTypes(reg);
     reg.add<BikerAnimationTargets>("BikerAnimationTargets", "Rodaflex_Pro.BikerAnimationTargets");
