@@ -20,8 +20,7 @@ engine::VirtualCamera* CameraController::camera(int i) const {
 
 engine::NoiseSettings* CameraController::noise(int i) const {
     engine::VirtualCamera* c = camera(i);
-    const bool has = i >= 0 && i < static_cast<int>(hasNoise_.size()) && hasNoise_[static_cast<std::size_t>(i)];
-    return c && has ? &c->noise : nullptr;
+    return c ? &c->noise : nullptr;
 }
 
 bool CameraController::ridden() const {
@@ -41,13 +40,11 @@ void CameraController::awake() {
 
 void CameraController::start() {
     const std::size_t n = cameras.size();
-    hasNoise_.assign(n, false);
     initialCameraFollowTargets_.assign(n, {});
     initialCameraLookAtTargets_.assign(n, {});
     for (std::size_t i = 0; i < n; ++i) {
         engine::VirtualCamera* c = cameras[i].get();
         if (!c) continue;
-        hasNoise_[i] = true;
         initialCameraFollowTargets_[i] = c->follow;
         initialCameraLookAtTargets_[i] = c->lookAt;
     }

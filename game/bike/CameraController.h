@@ -54,6 +54,7 @@ public:
 
     // The local player rides this bike: owned here with its input provider enabled.
     bool ridden() const;
+    // Camera i's noise (every virtual camera has one); none without the camera.
     engine::NoiseSettings* noise(int i) const;
 
     void awake() override;
@@ -64,7 +65,6 @@ private:
     engine::VirtualCamera* camera(int i) const;
     void showCameras(bool on);
 
-    std::vector<bool> hasNoise_;
     std::vector<engine::Ref<engine::GameObject>> initialCameraFollowTargets_, initialCameraLookAtTargets_;
     bool buttonWasPressed_ = false;
     bool shown_ = false;

@@ -1,6 +1,7 @@
 // The chase camera on the bike test scene: switching, first person, shake and field of view act
 // only on the bike the local player rides; the rig goes with its bike.
 #include <string>
+#include <vector>
 
 #include "BikeFixture.h"
 #include "game/bike/CameraController.h"
@@ -47,7 +48,7 @@ TEST_F(Chase, OneKeyPressOrOneHeldButtonSwitchesOnce) {
     auto& button = go.addComponent<game::bike::UiButton_RFT_Pro>();
     cam->switchCameraButton = &button;
     button.isPressed = true;
-    b.run(0.5f);
+    b.run(0.48f);  // an even number of frames: a switch per frame would end on camera 1
     EXPECT_EQ(cam->currentCameraIndex, 0) << "held for many frames, switched once (wrapping to 0)";
     button.isPressed = false;
     b.run(0.1f);
@@ -111,13 +112,15 @@ TEST_F(Chase, FieldOfViewFollowsSpeedAndFirstPersonWithoutATarget) {
 
 TEST_F(Chase, FirstPersonTargetsEveryCamera) {
     ASSERT_TRUE(cam->firstPersonTarget);
+    std::vector<engine::GameObject*> follows;
+    for (const auto& c : cam->cameras) follows.push_back(c->follow.get());
     press(Key::V);
     for (const auto& c : cam->cameras) {
         EXPECT_EQ(c->follow.get(), cam->firstPersonTarget.get());
         EXPECT_EQ(c->lookAt.get(), cam->firstPersonTarget.get());
     }
     press(Key::V);
-    EXPECT_NE(cam->cameras[0]->follow.get(), cam->firstPersonTarget.get());
+    for (std::size_t i = 0; i < cam->cameras.size(); ++i) EXPECT_EQ(cam->cameras[i]->follow.get(), follows[i]);
 }
 
 TEST_F(Chase, OneCameraSwitchesToItselfAndEmptyCamerasDoNothing) {

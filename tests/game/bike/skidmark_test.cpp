@@ -98,6 +98,7 @@ TEST_F(Trail, ATrailsFirstQuadIsAsWideAsTheMark) {
     marks->SkidmarkWidth = 0.4f;
     const int a = marks->AddSkidMark({0, 0, 0}, kUp, 1.0f, -1);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(vertex(a, k), glm::vec3(0.0f)) << "no quad for a trail's first section";
+    EXPECT_EQ(marks->section(a).Normal, kUp);
     const int b = marks->AddSkidMark({0, 0, 0.3f}, kUp, 1.0f, a);
     // Quad b spans from section a's edges to section b's: a 0.4 x 0.3 rectangle.
     EXPECT_NEAR(glm::distance(vertex(b, 0), vertex(b, 1)), 0.4f, 1e-5f);
@@ -109,6 +110,7 @@ TEST_F(Trail, ATrailsFirstQuadIsAsWideAsTheMark) {
     EXPECT_EQ(std::vector<std::uint32_t>(idx.begin() + b * 6, idx.begin() + b * 6 + 6),
               (std::vector<std::uint32_t>{v, v + 2, v + 1, v + 2, v + 3, v + 1}));
     EXPECT_EQ(marks->mesh()->colors[v].a, 255);
+    for (std::uint32_t k = v; k < v + 4; ++k) EXPECT_EQ(marks->mesh()->normals[k], kUp);
 }
 
 TEST_F(Trail, TheRingWrapsAndNoArrayGrows) {

@@ -29,7 +29,7 @@ float angleGap(float a, float b) {
 
 // How far a copy's pose is from its owner's.
 struct PoseGap {
-    float position = 0, heading = 0, lean = 0, wheelie = 0, steer = 0;
+    float position = 0, heading = 0, lean = 0, wheelie = 0, steer = 0, wheels = 0;
 };
 
 PoseGap gap(const BikeSync& owner, const BikeSync& copy) {
@@ -39,6 +39,8 @@ PoseGap gap(const BikeSync& owner, const BikeSync& copy) {
     g.lean = angleGap(node(owner.leanTransform).localEulerAngles().z, node(copy.leanTransform).localEulerAngles().z);
     g.wheelie =
         angleGap(node(owner.wheelieTransform).localEulerAngles().x, node(copy.wheelieTransform).localEulerAngles().x);
+    g.wheels = std::max(std::fabs(node(owner.frontWheel).localPosition().y - node(copy.frontWheel).localPosition().y),
+                        std::fabs(node(owner.rearWheel).localPosition().y - node(copy.rearWheel).localPosition().y));
     g.steer = angleGap(node(owner.bikeSteering).localEulerAngles().y, node(copy.bikeSteering).localEulerAngles().y);
     return g;
 }
@@ -134,6 +136,7 @@ TEST_P(Follow, CopiesTrailWithinTheEasingAndSettleOnTheOwner) {
         EXPECT_LT(g.lean, 0.5f);
         EXPECT_LT(g.wheelie, 0.5f);
         EXPECT_LT(g.steer, 0.5f);
+        EXPECT_LT(g.wheels, 0.01f);
         EXPECT_TRUE(copy->mototrixController->bikeReferences.BikeRb->isKinematic());
     }
     EXPECT_FALSE(bike->bikeReferences.BikeRb->isKinematic());
