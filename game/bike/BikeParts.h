@@ -2,20 +2,15 @@
 // Components of the bike that other work fills in: declared here so the bike's references and
 // templates can name them. Each does nothing yet beyond holding its place.
 #include "engine/core/Component.h"
+#include "game/bike/CameraController.h"
+#include "game/bike/SkidmarkController.h"
 
 namespace game::bike {
 
-// The bike's chase camera.
-class CameraController : public engine::Component {};
 
 // The crash of one bike and its rider.
 class RagdollActivator : public engine::Component {};
 
-// One skidmark trail per bike; the controller sets its width.
-class SkidmarkController : public engine::Component {
-public:
-    float SkidmarkWidth = 0.5f;
-};
 
 // Holder of the rider pose target nodes.
 class BikerAnimationTargets : public engine::Component {};

@@ -8,6 +8,7 @@
 #include "engine/core/Registry.h"
 #include "game/bike/BikeInputProvider.h"
 #include "game/bike/BikeParts.h"
+#include "game/bike/BikeSync.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/Register.h"
@@ -198,10 +199,10 @@ void registerTypes(engine::TypeRegistry& reg) {
     net::registerTypes(reg);
     registerControllerTypes(reg);
     registerInputTypes(reg);
-    reg.add<CameraController>("CameraController", "Rodaflex_Pro.CameraController");
+    registerSyncTypes(reg);
+    registerCameraTypes(reg);
     reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
-    reg.add<SkidmarkController>("SkidmarkController", "Rodaflex_Pro.SkidmarkController")
-        .field("SkidmarkWidth", &SkidmarkController::SkidmarkWidth, {.unit = "m"});
+    registerSkidmarkTypes(reg);
     reg.add<BikerAnimationTargets>("BikerAnimationTargets", "Rodaflex_Pro.BikerAnimationTargets");
     reg.add<LocalBikeSpawner>("LocalBikeSpawner", "Rodaflex_Pro.LocalBikeSpawner")
         .field("bikeTemplate", &LocalBikeSpawner::bikeTemplate);

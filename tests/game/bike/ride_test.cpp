@@ -334,7 +334,7 @@ TEST(BikeRide, DegenerateWheelbaseAndFrameStayFinite) {
     EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
     b.drive({.Accelerate = 1}, 1.0f);
     EXPECT_TRUE(finite(b.position()));
-    EXPECT_EQ(b.w().log().count(engine::LogLevel::Warning), 2u);  // only the two missing templates
+    EXPECT_EQ(b.w().log().count(engine::LogLevel::Warning), 1u);  // only the missing tyre smoke template
 }
 
 TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
@@ -415,7 +415,9 @@ TEST(BikeOwnership, OnlyTheOwnerSimulates) {
     EXPECT_FALSE(theirs->bikeIsGrounded);
     EXPECT_EQ(theirs->localBikeVelocity(), glm::vec3(0.0f));
     EXPECT_FALSE(theirs->centerInitialized);
-    EXPECT_EQ(theirs->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
+    // The copy's wheel follows the owner's replicated height; its own controller places nothing.
+    EXPECT_NEAR(theirs->bikeReferences.FrontWheel->transform().localPosition().y,
+                mine->bikeReferences.FrontWheel->transform().localPosition().y, 0.01f);
     // The copy's input provider ignores the client's keys.
     theirs->bikeInput = {};
     engine::ui::key(client, "W", true);
