@@ -1,6 +1,7 @@
 #include "game/Register.h"
 
 #include "engine/core/Registry.h"
+#include "game/appearance/Register.h"
 #include "game/bike/Register.h"
 #include "game/character/Register.h"
 #include "game/menu/MenuNetTypes.h"
@@ -16,6 +17,7 @@ void registerGameTypes(engine::TypeRegistry& reg) {
     bike::registerTypes(reg);
     character::registerTypes(reg);
     world::registerTypes(reg);
+    appearance::registerTypes(reg);
     menu::registerPlayerHookupTypes(reg);
 }
 
