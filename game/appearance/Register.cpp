@@ -1,5 +1,8 @@
 #include "game/appearance/Register.h"
 
+#include "game/appearance/QMChatHUD.h"
+#include "game/appearance/QMChatInputRouter.h"
+#include "game/appearance/QMChatMessageItem.h"
 #include "game/appearance/QMChatNetwork.h"
 #include "game/appearance/QMPlayerNameSync.h"
 
@@ -8,6 +11,9 @@ namespace game::appearance {
 void registerTypes(engine::TypeRegistry& reg) {
     registerChatNetworkTypes(reg);
     registerPlayerNameSyncTypes(reg);
+    registerChatMessageItemTypes(reg);
+    registerChatHUDTypes(reg);
+    registerChatInputRouterTypes(reg);
 }
 
 }  // namespace game::appearance

@@ -4,6 +4,7 @@
 // synced name) as the player objects of the clients it names.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +23,22 @@ using game::appearance::QMChatMessageNet;
 using game::appearance::QMChatNetwork;
 using game::appearance::QMPlayerNameSync;
 
-inline engine::Json chatScene(int chatObjects = 1) {
+// The gameplay scene's chat panel.
+inline engine::Json gameplayObject(const std::string& name) {
+    std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/gameplay.json");
+    engine::Json scene = engine::Json::parse(in);
+    for (const auto& o : scene["objects"])
+        if (o["name"] == name) return o;
+    ADD_FAILURE() << name << " missing from the gameplay scene";
+    return engine::Json::object();
+}
+
+inline engine::Json chatScene(int chatObjects = 1, bool panel = false) {
     engine::Json objects = engine::Json::array();
     for (int i = 0; i < chatObjects; ++i)
         objects.push_back(engine::Json::parse(
             R"({"name": "Chat", "components": [{"type": "NetworkObject"}, {"type": "QMChatNetwork"}]})"));
+    if (panel) objects.push_back(gameplayObject("ChatHUD"));
     engine::Json scene = engine::Json::object();
     scene["objects"] = objects;
     return scene;
@@ -40,7 +52,9 @@ struct ChatPeers {
     std::vector<net::NetworkManager*> managers;
     std::vector<int> events;  // OnMessageListChanged calls per peer
 
-    explicit ChatPeers(int clients) {
+    bool panel = false;
+
+    explicit ChatPeers(int clients, bool withPanel = false) : panel(withPanel) {
         game::registerAllTypes(reg);
         addPeer(true);
         for (int i = 0; i < clients; ++i) addPeer(false);
@@ -52,7 +66,8 @@ struct ChatPeers {
             .registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .name = "peer" + std::to_string(worlds.size()),
             .echoLog = false});
         game::setUpGameWorld(*w);
-        EXPECT_TRUE(w->scenes().loadSceneFromJson(chatScene(), "chat_test"));
+        w->device().setScreenSize(1920, 1080);
+        EXPECT_TRUE(w->scenes().loadSceneFromJson(chatScene(1, panel), "chat_test"));
         auto& m = w->addSystem<net::NetworkManager>(*w, net::NetworkManagerDesc{.transport = network.createTransport()});
         m.registerTemplate("ChatPlayer", [](engine::World& world, const net::SpawnInfo&) {
             auto& go = world.createObject("ChatPlayer");
