@@ -17,18 +17,27 @@ struct ChatEvents final : engine::WorldSystem {
     net::CallbackList<> changed;
 };
 
-// Control and line-break characters become spaces, so a body never breaks a row.
+bool isBidiControl(char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+// Control and line-break characters become spaces, so a body never breaks a row; direction
+// overrides go, so a body cannot turn the rest of its row around.
 std::string flattenControls(std::string_view s) {
-    std::u16string u = text::toUtf16(s);
+    const std::u16string u = text::toUtf16(s);
+    std::u16string out;
+    out.reserve(u.size());
     bool changed = false;
-    for (auto& c : u) {
+    for (char16_t c : u) {
         const auto cat = text::category(c);
         if (cat == text::Category::Cc || cat == text::Category::Zl || cat == text::Category::Zp) {
-            c = u' ';
+            out.push_back(u' ');
             changed = true;
+        } else if (isBidiControl(c)) {
+            changed = true;
+        } else {
+            out.push_back(c);
         }
     }
-    return changed ? text::toUtf8(u) : std::string(s);
+    return changed ? text::toUtf8(out) : std::string(s);
 }
 
 }  // namespace

@@ -78,15 +78,16 @@ TEST_F(Chat, BodiesAreCleanedOnTheServer) {
     peers.chat(1).SendMessage("", "\n\r");
     peers.chat(1).SendMessage("", " hi ");
     peers.chat(1).SendMessage("", "Bia\nerror: forjado");
+    peers.chat(2).SendMessage("", "a\xE2\x80\xAE" "cba\xE2\x80\xA8x");  // U+202E, U+2028
     peers.step(10);
-    EXPECT_EQ(peers.lines(2), (std::vector<std::string>{"Bia:  hi ", "Bia: Bia error: forjado"}));
+    EXPECT_EQ(peers.lines(2), (std::vector<std::string>{"Bia:  hi ", "Bia: Bia error: forjado", "Cau: acba x"}));
     peers.chat(2).SendMessage("", "que porra \xC3\xA9 essa");
     peers.step(10);
     EXPECT_EQ(peers.lines(1).back(), "Cau: que ***** \xC3\xA9 essa");
     EXPECT_EQ(peers.logged(0, "[ChatServer] Bloqueando termo 'porra' de Cau"), 1);
 
     peers.chat(0).enableServerFilter = false;
-    peers.step(70);  // past the sender's burst
+    peers.step(120);  // past the sender's burst
     peers.chat(1).SendMessage("", " porra ");
     peers.step(10);
     EXPECT_EQ(peers.lines(1).back(), "Bia: porra");
