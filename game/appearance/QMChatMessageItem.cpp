@@ -26,7 +26,8 @@ void QMChatMessageItem::SetInline(const std::string& sender, const std::string& 
     }
     if (ui::Text* s = senderText.get()) s->gameObject().setActive(false);
     if (ui::Text* t = timeText.get()) t->gameObject().setActive(false);
-    ui::forceUpdateCanvases(world());
+    // The row's own layout now; the panel brings the canvases up to date once per rebuild.
+    if (auto* rt = getComponent<ui::RectTransform>()) ui::forceRebuildLayoutImmediate(*rt);
 }
 
 void QMChatMessageItem::TightDefaults() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/text/Unicode.h"
 
@@ -11,27 +13,133 @@ namespace text = engine::text;
 
 namespace {
 
+// Every term at once: an Aho-Corasick automaton over the normalised UTF-16 units.
+class TermMatcher {
+public:
+    struct Hit {
+        std::int32_t term, start, end;
+    };
+
+    void build(const std::vector<std::string>& terms) {
+        nodes_.assign(1, Node{});
+        lengths_.clear();
+        for (std::size_t k = 0; k < terms.size(); ++k) {
+            const std::u16string t = text::toUtf16(terms[k]);
+            lengths_.push_back(static_cast<std::int32_t>(t.size()));
+            if (t.empty()) continue;
+            std::int32_t at = 0;
+            for (char16_t u : t) at = child(at, u, true);
+            if (nodes_[static_cast<std::size_t>(at)].term < 0) nodes_[static_cast<std::size_t>(at)].term = static_cast<std::int32_t>(k);
+        }
+        // Breadth first: fail links and the nearest term on each fail chain.
+        std::vector<std::int32_t> queue;
+        for (const auto& [u, c] : nodes_[0].next) queue.push_back(c);
+        for (std::size_t qi = 0; qi < queue.size(); ++qi) {
+            const std::int32_t v = queue[qi];
+            for (const auto& [u, c] : std::vector(nodes_[static_cast<std::size_t>(v)].next)) {
+                std::int32_t f = nodes_[static_cast<std::size_t>(v)].fail;
+                std::int32_t to = -1;
+                while (true) {
+                    to = child(f, u, false);
+                    if (to >= 0 || f == 0) break;
+                    f = nodes_[static_cast<std::size_t>(f)].fail;
+                }
+                Node& n = nodes_[static_cast<std::size_t>(c)];
+                n.fail = to >= 0 && to != c ? to : 0;
+                const Node& fn = nodes_[static_cast<std::size_t>(n.fail)];
+                n.dict = fn.term >= 0 ? n.fail : fn.dict;
+                queue.push_back(c);
+            }
+        }
+    }
+
+    // Whole-word hits; per term, a hit starts at or after the end of that term's previous hit.
+    void scan(std::u16string_view s, std::vector<Hit>& hits, std::vector<std::int32_t>& lastEnd) const {
+        lastEnd.assign(lengths_.size(), 0);
+        std::int32_t state = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char16_t u = s[i];
+            std::int32_t to = child(state, u);
+            while (to < 0 && state != 0) {
+                state = nodes_[static_cast<std::size_t>(state)].fail;
+                to = child(state, u);
+            }
+            state = to < 0 ? 0 : to;
+            const Node& n = nodes_[static_cast<std::size_t>(state)];
+            for (std::int32_t o = n.term >= 0 ? state : n.dict; o > 0; o = nodes_[static_cast<std::size_t>(o)].dict) {
+                const std::int32_t k = nodes_[static_cast<std::size_t>(o)].term;
+                const auto end = static_cast<std::int32_t>(i + 1);
+                const std::int32_t start = end - lengths_[static_cast<std::size_t>(k)];
+                if (start < lastEnd[static_cast<std::size_t>(k)] || letterBefore(s, start) || letterAt(s, end)) continue;
+                lastEnd[static_cast<std::size_t>(k)] = end;
+                hits.push_back({k, start, end});
+            }
+        }
+    }
+
+private:
+    struct Node {
+        std::vector<std::pair<char16_t, std::int32_t>> next;  // sorted by unit
+        std::int32_t fail = 0;
+        std::int32_t dict = 0;  // nearest node on the fail chain that ends a term (0: none)
+        std::int32_t term = -1;
+    };
+
+    std::int32_t child(std::int32_t at, char16_t u) const {
+        const auto& next = nodes_[static_cast<std::size_t>(at)].next;
+        auto it = std::lower_bound(next.begin(), next.end(), u, [](const auto& p, char16_t x) { return p.first < x; });
+        return it != next.end() && it->first == u ? it->second : -1;
+    }
+    std::int32_t child(std::int32_t at, char16_t u, bool create) {
+        if (!create) return std::as_const(*this).child(at, u);
+        if (std::int32_t c = std::as_const(*this).child(at, u); c >= 0) return c;
+        const auto id = static_cast<std::int32_t>(nodes_.size());
+        nodes_.emplace_back();
+        auto& next = nodes_[static_cast<std::size_t>(at)].next;
+        auto it = std::lower_bound(next.begin(), next.end(), u, [](const auto& p, char16_t x) { return p.first < x; });
+        next.insert(it, {u, id});
+        return id;
+    }
+    static bool letterBefore(std::u16string_view s, std::int32_t at) {
+        if (at <= 0) return false;
+        char32_t c = s[static_cast<std::size_t>(at - 1)];
+        if (c >= 0xDC00 && c <= 0xDFFF && at >= 2) {
+            const char16_t hi = s[static_cast<std::size_t>(at - 2)];
+            if (hi >= 0xD800 && hi <= 0xDBFF) c = 0x10000 + ((hi - 0xD800) << 10) + (c - 0xDC00);
+        }
+        return text::isLetter(c);
+    }
+    static bool letterAt(std::u16string_view s, std::int32_t at) {
+        if (static_cast<std::size_t>(at) >= s.size()) return false;
+        char32_t c = s[static_cast<std::size_t>(at)];
+        if (c >= 0xD800 && c <= 0xDBFF && static_cast<std::size_t>(at) + 1 < s.size()) {
+            const char16_t lo = s[static_cast<std::size_t>(at) + 1];
+            if (lo >= 0xDC00 && lo <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+        }
+        return text::isLetter(c);
+    }
+
+    std::vector<Node> nodes_;
+    std::vector<std::int32_t> lengths_;
+};
+
 struct Tables {
     std::vector<std::string> banned{"palavra1", "palavra2", "xingamento", "ofensa", "racismo",
                                     "viado",    "fdp",      "corno",      "buceta", "caralho",
                                     "porra",    "otario",   "macaco",     "cu",     "cuzinho"};
-    // One compiled whole-word pattern per term, rebuilt only when the set changes.
-    std::vector<text::Regex> patterns;
+    TermMatcher matcher;  // rebuilt only when the set changes
     bool built = false;
     text::Regex link = *text::Regex::compile("https?://\\S+", {.ignoreCase = true});
+    // Scratch, reused between calls.
+    std::vector<TermMatcher::Hit> hits;
+    std::vector<std::int32_t> lastEnd;
 
-    const std::vector<text::Regex>& termPatterns() {
+    const TermMatcher& terms() {
         if (!built) {
-            patterns.clear();
-            patterns.reserve(banned.size());
-            for (const auto& t : banned) {
-                auto re = text::Regex::compile("(?<!\\p{L})" + text::escapeRegex(t) + "(?!\\p{L})",
-                                               {.ignoreCase = true});
-                if (re) patterns.push_back(std::move(*re));
-            }
+            matcher.build(banned);
             built = true;
         }
-        return patterns;
+        return matcher;
     }
 };
 
@@ -57,6 +165,15 @@ std::u16string normChunk(std::u16string_view chunk) {
     }
     const std::string stripped = text::stripMarks(text::toUtf8(text::toLower(chunk)));
     return text::normalize(text::toUtf16(stripped), text::NormalizationForm::C);
+}
+
+// Characters repeat a lot in chat; each distinct chunk is normalised once.
+const std::u16string& cachedNorm(std::u16string_view chunk) {
+    static std::unordered_map<std::u16string, std::u16string> cache;
+    auto it = cache.find(std::u16string(chunk));
+    if (it != cache.end()) return it->second;
+    if (cache.size() > 4096) cache.clear();
+    return cache.emplace(std::u16string(chunk), normChunk(chunk)).first->second;
 }
 
 // The normalised text and, for each of its units, the source chunk [start, end) it came from.
@@ -92,11 +209,19 @@ Normalised normalise(std::u16string_view src) {
             if (!isCodePointContinuation(c)) break;
             end += l2;
         }
-        const std::u16string piece = normChunk(src.substr(i, end - i));
-        for (char16_t u : piece) {
-            n.text.push_back(u);
-            n.chunkStart.push_back(static_cast<std::int32_t>(i));
-            n.chunkEnd.push_back(static_cast<std::int32_t>(end));
+        const auto start32 = static_cast<std::int32_t>(i), end32 = static_cast<std::int32_t>(end);
+        if (end == i + 1 && src[i] < 0x80) {
+            const char16_t u = src[i];
+            n.text.push_back(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u);
+            n.chunkStart.push_back(start32);
+            n.chunkEnd.push_back(end32);
+        } else {
+            const std::u16string& piece = cachedNorm(src.substr(i, end - i));
+            for (char16_t u : piece) {
+                n.text.push_back(u);
+                n.chunkStart.push_back(start32);
+                n.chunkEnd.push_back(end32);
+            }
         }
         i = end;
     }
@@ -112,16 +237,15 @@ std::string QMChatWordFilter::Norm(std::string_view s) {
 bool QMChatWordFilter::ContainsBanned(std::string_view message, std::optional<std::string>* firstMatch) {
     if (firstMatch) firstMatch->reset();
     if (text::isWhiteSpaceOrEmpty(message)) return false;
-    const std::u16string input = u" " + normalise(text::toUtf16(message)).text + u" ";
+    const std::u16string input = normalise(text::toUtf16(message)).text;
     auto& t = tables();
-    const auto& patterns = t.termPatterns();
-    for (std::size_t k = 0; k < patterns.size(); ++k) {
-        if (patterns[k].isMatch(input)) {
-            if (firstMatch) *firstMatch = t.banned[k];
-            return true;
-        }
-    }
-    return false;
+    t.hits.clear();
+    t.terms().scan(input, t.hits, t.lastEnd);
+    if (t.hits.empty()) return false;
+    std::int32_t first = t.hits.front().term;
+    for (const auto& h : t.hits) first = std::min(first, h.term);
+    if (firstMatch) *firstMatch = t.banned[static_cast<std::size_t>(first)];
+    return true;
 }
 
 bool QMChatWordFilter::ContainsBanned(const std::optional<std::string>& message,
@@ -136,21 +260,18 @@ bool QMChatWordFilter::ContainsBanned(const std::optional<std::string>& message,
 std::string QMChatWordFilter::Sanitize(std::string_view message) {
     if (message.empty()) return std::string(message);
     auto& t = tables();
-    const std::u16string src = t.link.replaceAll(text::toUtf16(message), u"[link removido]");
+    std::u16string src = text::toUtf16(message);
+    if (message.find("://") != std::string_view::npos) src = t.link.replaceAll(src, u"[link removido]");
     const Normalised n = normalise(src);
 
     struct Span {
         std::int32_t start, end;
     };
     std::vector<Span> hits;
-    for (const auto& re : t.termPatterns()) {
-        for (const auto& m : re.matches(n.text)) {
-            if (m.length <= 0) continue;
-            const auto a = static_cast<std::size_t>(m.index);
-            const auto b = static_cast<std::size_t>(m.index + m.length - 1);
-            hits.push_back({n.chunkStart[a], n.chunkEnd[b]});
-        }
-    }
+    t.hits.clear();
+    t.terms().scan(n.text, t.hits, t.lastEnd);
+    for (const auto& h : t.hits)
+        hits.push_back({n.chunkStart[static_cast<std::size_t>(h.start)], n.chunkEnd[static_cast<std::size_t>(h.end - 1)]});
     if (hits.empty()) return text::toUtf8(src);
     std::stable_sort(hits.begin(), hits.end(), [](const Span& x, const Span& y) { return x.start < y.start; });
 
@@ -178,6 +299,7 @@ void QMChatWordFilter::Add(const std::vector<std::optional<std::string>>& words)
     for (const auto& w : words) {
         if (!w || text::isWhiteSpaceOrEmpty(*w)) continue;
         std::string term = Norm(*w);
+        if (term.empty()) continue;  // only marks
         if (std::find(t.banned.begin(), t.banned.end(), term) != t.banned.end()) continue;
         t.banned.push_back(std::move(term));
         t.built = false;
