@@ -99,12 +99,22 @@ struct ChatPeers {
         EXPECT_NE(c, nullptr);
         return *c;
     }
-    // The player object of `client`, with a synced name when one is given.
+    // The player object of `client` (peer index = client id); its owner submits `name` (the
+    // preference "PlayerName", absent when empty) once it is spawned there.
     QMPlayerNameSync* spawnPlayer(net::ClientId client, const std::string& name = {}) {
+        auto& prefs = worlds[static_cast<std::size_t>(client)]->prefs();
+        if (name.empty())
+            prefs.deleteKey("PlayerName");
+        else
+            prefs.setString("PlayerName", name);
         auto* no = managers[0]->spawnTemplate("ChatPlayer", {.owner = client, .playerObject = true});
-        auto* names = no ? no->getComponent<QMPlayerNameSync>() : nullptr;
-        if (names && !name.empty()) names->Name = net::FixedText<61>(name);
-        return names;
+        return no ? no->getComponent<QMPlayerNameSync>() : nullptr;
+    }
+    // The copy on `peer` of the player object of `client`.
+    QMPlayerNameSync* names(std::size_t peer, net::ClientId client) const {
+        auto* po = managers[0]->session().playerObject(client);
+        auto* no = po ? managers[peer]->networkObject(po->networkObjectId()) : nullptr;
+        return no ? no->getComponent<QMPlayerNameSync>() : nullptr;
     }
     std::vector<std::string> lines(std::size_t peer) const {
         std::vector<std::string> out;
