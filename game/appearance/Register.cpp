@@ -1,5 +1,8 @@
 #include "game/appearance/Register.h"
 
+#include "game/appearance/QMChatBubbleBridge.h"
+#include "game/appearance/QMChatBubbleHandler.h"
+#include "game/appearance/QMChatBubbleUI.h"
 #include "game/appearance/QMChatHUD.h"
 #include "game/appearance/QMChatInputRouter.h"
 #include "game/appearance/QMChatMessageItem.h"
@@ -14,6 +17,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerChatMessageItemTypes(reg);
     registerChatHUDTypes(reg);
     registerChatInputRouterTypes(reg);
+    registerChatBubbleUITypes(reg);
+    registerChatBubbleHandlerTypes(reg);
+    registerChatBubbleBridgeTypes(reg);
 }
 
 }  // namespace game::appearance
