@@ -36,6 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"link_capital_scheme_at_end", "olha HTTP://exemplo.com.br", "olha [link removido]"},
                     Case{"empty", "", ""}, Case{"spaces_kept", "  oi  ", "  oi  "},
                     Case{"line_in_link_text", "porra https://porra.com", "***** [link removido]"},
+                    Case{"letter_outside_the_bmp_after", "cu\xF0\x9D\x90\x80", "cu\xF0\x9D\x90\x80"},
+                    Case{"letter_outside_the_bmp_before", "\xF0\x9D\x90\x80" "cu", "\xF0\x9D\x90\x80" "cu"},
+                    Case{"symbol_outside_the_bmp", "cu\xF0\x9F\x98\x80", "**\xF0\x9F\x98\x80"},
                     Case{"ill_formed_bytes_replaced", "\xED\xA0\x80 cu", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD **"}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
