@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ChatFixture.h"
+#include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "game/appearance/QMChatBubbleBridge.h"
 #include "game/appearance/QMChatBubbleHandler.h"
@@ -78,6 +79,30 @@ TEST_F(Bubbles, ALateJoinerDoesNotReplayTheHistory) {
     peers.step(10);
     EXPECT_FALSE(bubble(3, 1));
     EXPECT_TRUE(shown(3, 2));
+}
+
+TEST_F(Bubbles, FollowsItsAnchorFacingTheCameraAndHidesWhenTheAnchorGoes) {
+    auto& w = *peers.worlds[0];
+    auto& cam = w.createObject("Main Camera");
+    cam.setTag("MainCamera");
+    cam.addComponent<engine::Camera>();
+    cam.transform().setPosition({0, 1, -10});
+    auto& head = w.createObject("Head");
+    head.transform().setPosition({10, 2, 0});
+    auto& handler = peers.names(0, 1)->gameObject().addComponent<QMChatBubbleHandler>();
+    handler.bubblePrefab = "ChatBubble";
+    handler.headAnchor = engine::Ref<engine::GameObject>(&head);
+    handler.ShowBubble("oi");
+    peers.step(2);
+    auto* b = handler.current();
+    ASSERT_TRUE(b && b->gameObject().activeSelf());
+    const glm::vec3 at = b->transform().position();
+    EXPECT_NEAR(glm::distance(at, glm::vec3(10, 2.4f, 0)), 0.0f, 1e-4f);
+    const glm::vec3 forward = b->transform().rotation() * glm::vec3(0, 0, 1);
+    EXPECT_NEAR(glm::dot(forward, glm::normalize(at - glm::vec3(0, 1, -10))), 1.0f, 1e-4f);
+    w.destroy(head);
+    peers.step(2);
+    EXPECT_FALSE(b->gameObject().activeSelf());
 }
 
 TEST_F(Bubbles, ALeaversBubbleGoesWithIt) {
