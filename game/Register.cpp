@@ -1,6 +1,7 @@
 #include "game/Register.h"
 
 #include "engine/core/Registry.h"
+#include "game/appearance/Register.h"
 #include "game/bike/Register.h"
 #include "game/character/Register.h"
 #include "game/cars/Register.h"
@@ -17,6 +18,7 @@ void registerGameTypes(engine::TypeRegistry& reg) {
     bike::registerTypes(reg);
     character::registerTypes(reg);
     world::registerTypes(reg);
+    appearance::registerTypes(reg);
     menu::registerPlayerHookupTypes(reg);
     cars::registerTypes(reg);
 }

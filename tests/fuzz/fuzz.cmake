@@ -65,6 +65,7 @@ garupa_fuzz(service_requests ${here}/service_requests_fuzz.cpp garupa_services)
 garupa_fuzz(scene_json ${here}/scene_json_fuzz.cpp garupa_engine)
 garupa_fuzz(prefs ${here}/prefs_fuzz.cpp garupa_engine)
 garupa_fuzz(wav ${here}/wav_fuzz.cpp garupa_engine)
+garupa_fuzz(chat_message ${here}/chat_message_fuzz.cpp garupa_game)
 
 # Writes the session targets' seed scripts from real sessions (run by hand after a protocol
 # change): fuzz_session_seeds tests/fuzz/corpus

@@ -1,0 +1,25 @@
+#include "game/appearance/Register.h"
+
+#include "game/appearance/QMChatBubbleBridge.h"
+#include "game/appearance/QMChatBubbleHandler.h"
+#include "game/appearance/QMChatBubbleUI.h"
+#include "game/appearance/QMChatHUD.h"
+#include "game/appearance/QMChatInputRouter.h"
+#include "game/appearance/QMChatMessageItem.h"
+#include "game/appearance/QMChatNetwork.h"
+#include "game/appearance/QMPlayerNameSync.h"
+
+namespace game::appearance {
+
+void registerTypes(engine::TypeRegistry& reg) {
+    registerChatNetworkTypes(reg);
+    registerPlayerNameSyncTypes(reg);
+    registerChatMessageItemTypes(reg);
+    registerChatHUDTypes(reg);
+    registerChatInputRouterTypes(reg);
+    registerChatBubbleUITypes(reg);
+    registerChatBubbleHandlerTypes(reg);
+    registerChatBubbleBridgeTypes(reg);
+}
+
+}  // namespace game::appearance
