@@ -29,7 +29,7 @@ float BlendDefinition::weight(float p) const {
 
 VirtualCameraBase* CameraBrain::pickLive(const World& world) {
     VirtualCameraBase* best = nullptr;
-    for (VirtualCameraBase* v : world.findObjectsOfType<VirtualCameraBase>(false)) {
+    for (VirtualCameraBase* v : liveCamerasOf(world)) {
         if (!v->isActiveAndEnabled() || v->managedRig) continue;
         if (!best || v->priority > best->priority ||
             (v->priority == best->priority && v->activationStamp() > best->activationStamp()))

@@ -10,8 +10,29 @@
 
 namespace engine {
 
+namespace {
+struct LiveCameraList {
+    std::vector<Ref<Component>> cameras;
+};
+}  // namespace
+
 void VirtualCameraBase::onEnable() {
     moveToTopOfPrioritySubqueue();
+    auto& list = world().state<LiveCameraList>().cameras;
+    std::erase_if(list, [this](const Ref<Component>& r) { return !r || r.get() == this; });
+    list.emplace_back(this);
+}
+
+void VirtualCameraBase::onDisable() {
+    std::erase_if(world().state<LiveCameraList>().cameras,
+                  [this](const Ref<Component>& r) { return !r || r.get() == this; });
+}
+
+std::vector<VirtualCameraBase*> liveCamerasOf(const World& world) {
+    std::vector<VirtualCameraBase*> out;
+    for (const Ref<Component>& r : const_cast<World&>(world).state<LiveCameraList>().cameras)
+        if (auto* v = static_cast<VirtualCameraBase*>(r.get()); v && v->isActiveAndEnabled()) out.push_back(v);
+    return out;
 }
 
 void VirtualCameraBase::moveToTopOfPrioritySubqueue() {

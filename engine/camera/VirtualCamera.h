@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
@@ -10,6 +11,7 @@
 namespace engine {
 
 class GameObject;
+class World;
 
 struct LensSettings {
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -54,7 +56,9 @@ public:
     // A rig managed by a parent camera (an orbit camera's rigs); never picked by the brain.
     bool managedRig = false;
 
+    // Live cameras join their world's camera list (see liveCamerasOf) until disabled.
     void onEnable() override;
+    void onDisable() override;
 
     // Stamp of the last activation, in the world's monotonic order.
     uint64_t activationStamp() const { return activationStamp_; }
@@ -75,6 +79,10 @@ protected:
 private:
     uint64_t activationStamp_ = 0;
 };
+
+// The enabled virtual cameras on active objects, in no set order, from the world's camera list
+// instead of a search of the scene.
+std::vector<VirtualCameraBase*> liveCamerasOf(const World& world);
 
 // A single virtual camera: sits at its follow target plus an offset (or at its own transform when
 // it has no follow target) and aims at its look-at target (or keeps its own rotation).

@@ -1,5 +1,8 @@
 #include "engine/render/Render.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -73,8 +76,40 @@ bool Mesh::valid() const {
     return true;
 }
 
+void Mesh::markIndicesChanged(size_t first, size_t count) {
+    const size_t end = first + count;
+    if (changedEnd_ <= changedFirst_) {
+        changedFirst_ = first;
+        changedEnd_ = end;
+    } else {
+        changedFirst_ = std::min(changedFirst_, first);
+        changedEnd_ = std::max(changedEnd_, end);
+    }
+}
+
+bool Mesh::checkForUpload() {
+    const size_t first = changedFirst_, end = changedEnd_;
+    changedFirst_ = changedEnd_ = 0;
+    const size_t n = vertices.size();
+    const bool sameArrays = checked_.indices && checked_.indices == indices.data() &&
+                            checked_.indexCount == indices.size() && checked_.vertexCount == n;
+    if (sameArrays && end > first && end <= indices.size()) {
+        auto fits = [n](size_t s) { return s == 0 || s == n; };
+        if (fits(normals.size()) && fits(tangents.size()) && fits(colors.size()) && fits(uv.size()) &&
+            std::all_of(indices.begin() + static_cast<std::ptrdiff_t>(first),
+                        indices.begin() + static_cast<std::ptrdiff_t>(end), [n](uint32_t i) { return i < n; }))
+            return true;
+    }
+    if (!valid()) {
+        checked_ = {};
+        return false;
+    }
+    checked_ = {indices.data(), indices.size(), n};
+    return true;
+}
+
 bool Mesh::upload(int64_t frame) {
-    if (!valid()) return false;
+    if (!checkForUpload()) return false;
     if (frame != lastUploadFrame_) {
         lastUploadFrame_ = frame;
         uploadsThisFrame_ = 0;

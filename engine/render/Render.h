@@ -87,7 +87,11 @@ public:
 
     // Checks the arrays agree (per-vertex arrays empty or vertex-sized, indices in range, whole
     // triangles) and records an upload at `frame`. False (and nothing recorded) when they do not.
+    // A writer that edits indices in place may report the edited range instead: while the arrays
+    // are the ones last checked in full (same storage and sizes), the next upload checks only the
+    // reported indices. Without a report every upload checks all of them.
     bool upload(int64_t frame);
+    void markIndicesChanged(size_t first, size_t count);
     int uploadsInFrame(int64_t frame) const { return frame == lastUploadFrame_ ? uploadsThisFrame_ : 0; }
     uint64_t uploadCount() const { return uploads_; }
     bool valid() const;
@@ -98,6 +102,16 @@ private:
     uint64_t uploads_ = 0;
     int64_t lastUploadFrame_ = -1;
     int uploadsThisFrame_ = 0;
+    // What the last full check passed, and the indices reported changed since.
+    struct Checked {
+        const uint32_t* indices = nullptr;
+        size_t indexCount = 0;
+        size_t vertexCount = 0;
+    };
+    Checked checked_;
+    size_t changedFirst_ = 0;
+    size_t changedEnd_ = 0;
+    bool checkForUpload();
 };
 using MeshPtr = std::shared_ptr<Mesh>;
 

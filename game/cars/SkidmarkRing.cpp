@@ -35,6 +35,7 @@ void SkidmarkRing::bindTo(engine::Mesh& mesh) {
     mesh.indices = std::move(own_.indices);
     if (mesh.vertices.size() != sections_.size() * 4) sizeArrays(mesh, sections_.size());
     ownArrays_ = {&mesh.vertices, &mesh.normals, &mesh.tangents, &mesh.colors, &mesh.uv, &mesh.indices};
+    bound_ = &mesh;
     changed = true;
 }
 
@@ -114,6 +115,7 @@ void SkidmarkRing::buildQuad(int k) {
     const auto b = static_cast<uint32_t>(v);
     const uint32_t idx[6] = {b, b + 2, b + 1, b + 2, b + 3, b + 1};
     for (size_t i = 0; i < 6; ++i) triangles[t + i] = idx[i];
+    if (bound_) bound_->markIndicesChanged(t, 6);
     changed = true;
 }
 

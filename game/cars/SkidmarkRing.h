@@ -51,7 +51,7 @@ public:
     std::vector<uint32_t>& triangles() { return *mesh_->triangles; }
 
     // From now on the marks are written straight into the mesh's arrays (sized once here), so a
-    // frame's upload copies nothing.
+    // frame's upload copies nothing (and checks only the indices written since the last one).
     void bindTo(engine::Mesh& mesh);
 
 private:
@@ -69,6 +69,7 @@ private:
     engine::Mesh own_;
     Arrays ownArrays_{};
     Arrays* mesh_ = nullptr;
+    engine::Mesh* bound_ = nullptr;  // told which indices each write touched
 };
 
 }  // namespace game

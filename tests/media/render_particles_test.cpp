@@ -80,6 +80,43 @@ TEST_F(MediaWorld, DynamicMeshChecksArraysAndCountsUploadsPerFrame) {
     }
 }
 
+TEST_F(MediaWorld, ReportedIndexEditsAreCheckedUntilTheArraysChange) {
+    auto quadMesh = [] {
+        Mesh m;
+        m.vertices.assign(8, {0, 0, 0});
+        m.indices = {0, 2, 1, 2, 3, 1, 4, 6, 5, 6, 7, 5};
+        return m;
+    };
+    struct Edit {
+        const char* what;
+        void (*edit)(Mesh&);
+        bool accepted;
+    } cases[] = {
+        {"good edit in the reported range", [](Mesh& m) { m.indices[6] = 7; m.markIndicesChanged(6, 6); }, true},
+        {"bad edit in the reported range", [](Mesh& m) { m.indices[7] = 8; m.markIndicesChanged(6, 6); }, false},
+        {"unreported bad edit", [](Mesh& m) { m.indices[0] = 9; }, false},
+        {"fewer vertices under old indices",
+         [](Mesh& m) { m.vertices.resize(6); m.indices[0] = 1; m.markIndicesChanged(0, 3); }, false},
+        {"per-vertex array resized", [](Mesh& m) { m.colors.resize(3); m.markIndicesChanged(0, 3); }, false},
+        {"range past the end", [](Mesh& m) { m.indices[1] = 8; m.markIndicesChanged(0, 99); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mesh m = quadMesh();
+        ASSERT_TRUE(m.upload(1));
+        c.edit(m);
+        EXPECT_EQ(m.upload(2), c.accepted);
+    }
+    // A failed upload forgets the last full check: a later reported edit re-checks everything.
+    Mesh m = quadMesh();
+    ASSERT_TRUE(m.upload(1));
+    m.indices[0] = 8;
+    EXPECT_FALSE(m.upload(2));
+    m.indices[6] = 4;
+    m.markIndicesChanged(6, 3);
+    EXPECT_FALSE(m.upload(3));
+}
+
 TEST_F(MediaWorld, ParticlesPlayEmitStopAndDestroyThemselves) {
     auto& go = w->createObject("Blood");
     go.setActive(false);
