@@ -26,6 +26,10 @@ if(GARUPA_FUZZ)
       target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
   endforeach()
+  # clang 14 fails on coverage of some coroutine frames ("Cannot represent a difference across
+  # sections"); these files go uninstrumented in the fuzz build.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/game/menu/NetworkGameStart.cpp
+                              TARGET_DIRECTORY garupa_game PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
 
 add_custom_target(fuzzers)
