@@ -2,68 +2,21 @@
 """Two game processes on the car test scene over UDP: the host drives its car (a drift, the siren
 on and off, a stop); the client watches it. Usage: car_two_peers.py GARUPA WORKDIR"""
 import os
-import re
-import socket
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-garupa, work = sys.argv[1], sys.argv[2]
-os.makedirs(work, exist_ok=True)
-work = tempfile.mkdtemp(dir=work)
-deadline = time.time() + 100
-procs = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Run, free_udp_port  # noqa: E402
 
-
-def fail(why):
-    print("FAILED: " + why)
-    for p in procs:
-        p.kill()
-    sys.exit(1)
-
-
-class Reader:
-    """Collects a process's output lines on a thread."""
-
-    def __init__(self, name, proc):
-        self.name, self.proc, self.lines = name, proc, []
-        threading.Thread(target=self.run, daemon=True).start()
-
-    def run(self):
-        for line in self.proc.stdout:
-            line = line.rstrip("\n")
-            self.lines.append(line)
-            print("[%s] %s" % (self.name, line), flush=True)
-
-    def wait_for(self, pattern):
-        while time.time() < deadline:
-            for line in list(self.lines):
-                m = re.search(pattern, line)
-                if m:
-                    return m
-            time.sleep(0.05)
-        fail("%s never logged /%s/" % (self.name, pattern))
-
-
-def free_udp_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+garupa = sys.argv[1]
+run = Run(sys.argv[2])
 
 
 def game(name, role, script_text):
-    path = os.path.join(work, name + ".txt")
-    with open(path, "w") as f:
-        f.write(script_text)
-    args = [garupa, "--headless", "--realtime", "--scene", "car_test", role, "127.0.0.1:%d" % port,
-            "--script", path, "--prefs", os.path.join(work, name + ".prefs.json")]
-    p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
-    procs.append(p)
-    return Reader(name, p)
+    return run.start(name, [garupa, "--headless", "--realtime", "--scene", "car_test", role,
+                            "127.0.0.1:%d" % port, "--script", run.script(name, script_text),
+                            "--prefs", run.path(name + ".prefs.json")])
 
 
 port = free_udp_port()
@@ -91,18 +44,18 @@ client.wait_for(r"\[Car\] Remote siren on")
 client.wait_for(r"\[Car\] Remote siren off")
 remote = client.wait_for(r"\[Car\] Remote car at rest at \(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\)")
 local = host.wait_for(r"\[Car\] Local car at rest at \(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\)")
-for p in procs:
+for p in run.procs:
     try:
-        p.wait(timeout=max(1, deadline - time.time()))
+        p.wait(timeout=max(1, run.deadline - time.time()))
     except subprocess.TimeoutExpired:
-        fail("a game did not quit")
+        run.fail("a game did not quit")
 gap = sum((float(a) - float(b)) ** 2 for a, b in zip(remote.groups(), local.groups())) ** 0.5
 if gap > 0.05:
-    fail("the client's copy rests %.3f m from the host's car" % gap)
+    run.fail("the client's copy rests %.3f m from the host's car" % gap)
 for reader in (host, client):
     for bad in ("[Network] Dropped", "Refused", "Non-finite"):
         if any(bad in line for line in reader.lines):
-            fail("%s logged %s" % (reader.name, bad))
+            run.fail("%s logged %s" % (reader.name, bad))
     if reader.proc.returncode != 0:
-        fail("%s exited with %d" % (reader.name, reader.proc.returncode))
+        run.fail("%s exited with %d" % (reader.name, reader.proc.returncode))
 print("PASSED")
