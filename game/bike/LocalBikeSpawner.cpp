@@ -4,29 +4,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "net/LoopbackTransport.h"
+#include "game/TestSceneNetwork.h"
 #include "net/NetworkManager.h"
 
 namespace game::bike {
 
 void LocalBikeSpawner::start() {
     engine::World& w = world();
-    auto* network = w.system<net::NetworkManager>();
-    if (!network) {
-        // The in-process network lives in the world's state, which outlives its systems.
-        auto& loopback = w.state<net::LoopbackNetwork>();
-        network = &w.addSystem<net::NetworkManager>(
-            w, net::NetworkManagerDesc{.transport = loopback.createTransport()});
-    }
-    if (!network->session().isServer() && !network->session().isClient()) {
-        net::StartResult started = network->startHost({.address = "local", .port = 1});
-        if (!started.ok) {
-            w.log().error("[Bike] Cannot start a local host: " + started.error);
-            return;
-        }
-    }
-    if (!network->session().isTemplateRegistered(net::NetworkManager::templateIdOf(bikeTemplate)))
-        network->registerTemplate(bikeTemplate);
+    net::NetworkManager* network = testSceneNetwork(w, "Bike", bikeTemplate);
+    if (!network) return;
     net::NetworkObject* bike =
         network->spawnTemplate(bikeTemplate, {.owner = network->session().localClientId()},
                                {.position = transform().position(), .rotation = transform().rotation()});

@@ -5,7 +5,7 @@
 #include "game/cars/InputManager_KDR.h"
 #include "game/cars/LocalAxisTorqueController.h"
 #include "game/cars/ResetVehicle.h"
-#include "net/LoopbackTransport.h"
+#include "game/TestSceneNetwork.h"
 #include "net/NetworkManager.h"
 #include "physics/Components.h"
 
@@ -13,21 +13,8 @@ namespace game::cars {
 
 void LocalCarSpawner::start() {
     engine::World& w = world();
-    auto* network = w.system<net::NetworkManager>();
-    if (!network) {
-        auto& loopback = w.state<net::LoopbackNetwork>();
-        network = &w.addSystem<net::NetworkManager>(
-            w, net::NetworkManagerDesc{.transport = loopback.createTransport()});
-    }
-    if (!network->session().isServer() && !network->session().isClient()) {
-        net::StartResult started = network->startHost({.address = "local", .port = 1});
-        if (!started.ok) {
-            w.log().error("[Car] Cannot start a local host: " + started.error);
-            return;
-        }
-    }
-    if (!network->session().isTemplateRegistered(net::NetworkManager::templateIdOf(carTemplate)))
-        network->registerTemplate(carTemplate);
+    net::NetworkManager* network = testSceneNetwork(w, "Car", carTemplate);
+    if (!network) return;
     if (!network->session().isServer()) {
         w.log().info("[Car] Joined as a client: the host spawns the cars");
         return;
