@@ -139,21 +139,39 @@ void PhysicsWorld::step(float dt) {
 }
 
 namespace {
-// Nearest solid a swept collider meets, skipping the body itself, pairs that may not meet and
-// surfaces the motion leaves.
+const ShapeTag* shapeTag(const btCollisionShape* s) { return static_cast<const ShapeTag*>(s->getUserPointer()); }
+
+// Nearest solid a swept collider meets, skipping the body itself, pairs that may not meet (layers,
+// pair ignores, contact filters: as in the step) and surfaces the motion leaves.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     const PhysicsWorld::Impl& impl;
     const btCollisionObject* self;
-    SweepCallback(const PhysicsWorld::Impl& i, const btCollisionObject* me, const btVector3& from, const btVector3& to)
-        : ClosestConvexResultCallback(from, to), impl(i), self(me) {}
+    const ShapeTag* swept;  // the swept child's collider
+    SweepCallback(const PhysicsWorld::Impl& i, const btCollisionObject* me, const ShapeTag* child,
+                  const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), impl(i), self(me), swept(child) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return other != self && other->hasContactResponse() && impl.objectsMayMeet(self, other);
+    }
+    // The collider that was hit: a compound reports its child's index.
+    const ShapeTag* hitTag(const btCollisionWorld::LocalConvexResult& r) const {
+        const btCollisionShape* shape = r.m_hitCollisionObject->getCollisionShape();
+        if (shape->isCompound()) {
+            auto* compound = static_cast<const btCompoundShape*>(shape);
+            int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            if (child < 0 || child >= compound->getNumChildShapes()) return nullptr;
+            shape = compound->getChildShape(child);
+        }
+        return shapeTag(shape);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if ((m_convexToWorld - m_convexFromWorld).dot(n) >= 0.0f) return 1.0f;
+        const ShapeTag* other = hitTag(r);
+        if (swept && other && swept->world == other->world && !impl.collidersMayMeet(swept->collider, other->collider))
+            return 1.0f;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
     }
 };
@@ -178,7 +196,7 @@ void PhysicsWorld::Impl::clampFastMotion() {
             if (!shape->isConvex()) continue;
             const btTransform& local = b.compound->getChildTransform(k);
             btTransform s0 = start * local, s1 = end * local;
-            SweepCallback cb(*this, &rb, s0.getOrigin(), s1.getOrigin());
+            SweepCallback cb(*this, &rb, shapeTag(shape), s0.getOrigin(), s1.getOrigin());
             world.convexSweepTest(static_cast<btConvexShape*>(shape), s0, s1, cb,
                                   world.getDispatchInfo().m_allowedCcdPenetration);
             if (cb.hasHit()) fraction = std::min(fraction, cb.m_closestHitFraction);

@@ -345,3 +345,50 @@ TEST(PhysicsMeshScale, MeshColliderHonoursTheLossyScale) {
         EXPECT_LT(box.transform().position().y, c.surfaceY - 1.0f) << c.scale.x;
     }
 }
+
+// A fast body with continuous detection passes through a collider whose contact with it is
+// cancelled: the motion clamp skips such pairs as the step does, and still stops at the others.
+TEST_F(PhysicsScene, FastBodyPassesWhereItsContactIsCancelled) {
+    struct Case {
+        const char* name;
+        void (*cancel)(Collider& ball, Collider& capsule);
+        bool passes;
+    };
+    const Case cases[] = {
+        {"contact kept", [](Collider&, Collider&) {}, false},
+        {"pair ignored", [](Collider& a, Collider& b) { ignoreCollision(a, b); }, true},
+        {"filter on the ball", [](Collider& a, Collider& b) {
+             Collider* capsule = &b;
+             a.setContactFilter([capsule](Collider&, Collider& other) { return &other != capsule; });
+         }, true},
+        {"filter on the capsule", [](Collider& a, Collider& b) {
+             Collider* ball = &a;
+             b.setContactFilter([ball](Collider&, Collider& other) { return &other != ball; });
+         }, true},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 40.0f;
+        engine::GameObject& capsuleObject = world.createObject("Capsule");
+        capsuleObject.transform().setPosition({x, 1, 5});
+        auto& capsule = capsuleObject.addComponent<CapsuleCollider>();
+        engine::GameObject& ballObject = world.createObject("Ball");
+        ballObject.transform().setPosition({x, 1, 0});
+        auto& rb = ballObject.addComponent<Rigidbody>();
+        rb.setUseGravity(false);
+        rb.setCollisionDetectionMode(CollisionDetection::Continuous);
+        auto& ball = ballObject.addComponent<SphereCollider>();
+        ball.setRadius(0.05f);
+        c.cancel(ball, capsule);
+        rb.setVelocity({0, 0, 100});
+        frames(5);
+        const float z = ballObject.transform().position().z;
+        if (c.passes) {
+            EXPECT_GT(z, 9.0f);
+            EXPECT_NEAR(rb.velocity().z, 100.0f, 1e-3f);
+        } else {
+            EXPECT_LT(z, 5.0f);
+        }
+    }
+}
