@@ -1,5 +1,7 @@
 #include "game/character/AdvancedRagdollController.h"
 
+#include "game/character/DamageableBody.h"
+
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
@@ -57,10 +59,13 @@ void AdvancedRagdollController::StartAdvancedRagdollController() {
 }
 
 void AdvancedRagdollController::SetActiveRagdoll(bool enabled, bool inertia) {
+    // Damage zones keep their (kinematic) bone colliders while animated.
+    const bool zones = getComponent<DamageableBody>() != nullptr;
     for (auto& r : RagdollBones)
         if (physics::Rigidbody* body = r.get()) {
             body->setIsKinematic(!enabled);
-            for (physics::Collider* c : body->gameObject().getComponents<physics::Collider>()) c->setEnabled(enabled);
+            for (physics::Collider* c : body->gameObject().getComponents<physics::Collider>())
+                c->setEnabled(enabled || zones);
         }
     RagdollEnabled = enabled;
     if (engine::anim::Animator* a = animator.get()) a->setEnabled(!enabled);

@@ -43,7 +43,10 @@ KQCharacterController::KQCharacterController()
           *this, "KQCharacterController.SwitchWeaponServerRpc",
           {.requireOwnership = true, .maxPerSecond = kSwitchesPerSecond},
           [this](const net::RpcContext& c, std::int32_t id, bool right) {
-              if (switchAllowedOnServer(c, id)) switchWeaponClientRpc_(id, right);
+              if (!switchAllowedOnServer(c, id)) return;
+              // A server without a local client holds the item itself (the hits it judges need it).
+              if (!isClient() && !isOwner()) KQCharacterBrain::SwitchToItem(id, right);
+              switchWeaponClientRpc_(id, right);
           },
           2376941513u),
       switchToNextWeaponServerRpc_(

@@ -11,6 +11,7 @@
 #include "game/character/KQCharacterController.h"
 #include "game/character/Weapon.h"
 #include "game/world/GameManager_Tevro.h"
+#include "physics/Physics.h"
 
 namespace game::character {
 
@@ -43,7 +44,13 @@ void KQHealth::SetIsDead(bool dead) {
 
 // ---- Local entry points.
 
-void KQHealth::DoDamage(float damage, glm::vec3 hitPoint) { doDamageServerRpc_(damage, hitPoint, 0); }
+void KQHealth::DoDamage(float damage, glm::vec3 hitPoint) {
+    if (!isSpawned()) {
+        applyDamage(damage, hitPoint, 0, DamageCause::Hit);
+        return;
+    }
+    doDamageServerRpc_(damage, hitPoint, 0);
+}
 
 void KQHealth::SetHealth(float h) {
     if (!serverSide()) {
@@ -117,7 +124,7 @@ void KQHealth::onDamageRequest(const net::RpcContext& c, float damage, glm::vec3
     applyDamage(damage, at, shooter, DamageCause::Hit);
 }
 
-std::string KQHealth::damageRefusal(net::ClientId sender, float damage) const {
+std::string KQHealth::damageRefusal(net::ClientId sender, float damage) {
     if (!std::isfinite(damage) || damage <= 0.0f) return "amount must be finite and above 0";
     if (sender == ownerClientId()) return {};
     net::NetworkSession* s = session();
@@ -126,10 +133,42 @@ std::string KQHealth::damageRefusal(net::ClientId sender, float damage) const {
     const KQHealth* shooterHealth = shooterObject->getComponent<KQHealth>();
     if (shooterHealth && shooterHealth->IsDead()) return "shooter is dead";
     const KQCharacterBrain* brain = shooterObject->getComponent<KQCharacterBrain>();
-    const KQHoldableItem* held = brain ? brain->HoldableItemInUseRightHand.get() : nullptr;
-    if (!dynamic_cast<const Weapon*>(held)) return "shooter holds no weapon";
-    // The held weapon's hit, rate and line of fire are not judged yet: nothing else stands.
-    return "weapon hit not verifiable";
+    Weapon* weapon = brain ? dynamic_cast<Weapon*>(brain->HoldableItemInUseRightHand.get()) : nullptr;
+    if (!weapon && brain) weapon = dynamic_cast<Weapon*>(brain->HoldableItemInUseLeftHand.get());
+    if (!weapon) return "shooter holds no weapon";
+    const WeaponDamageData data = weapon->damageData();
+    if (damage > data.maxHit * 1.0001f) return "more than the weapon's largest hit";
+    const glm::vec3 muzzle = weapon->shootPoint();
+    const glm::vec3 target = transform().position();
+    if (glm::distance(muzzle, target) > kMaxHitRange) return "out of range";
+    // In sight when the feet, the chest or the head can be seen from the muzzle.
+    const std::uint32_t blockers = physics::layerMask(world(), {"Terrain", "Walls"});
+    bool seen = false;
+    for (float up : {0.3f, 1.1f, 1.6f})
+        if (!physics::linecast(world(), muzzle, target + glm::vec3(0.0f, up, 0.0f), nullptr, blockers,
+                               physics::QueryTriggers::Ignore)) {
+            seen = true;
+            break;
+        }
+    if (!seen) return "no line of fire";
+    const float pellets = data.hitsPerSecond * std::max(weapon->Fire_Rate, 0.01f);
+    if (!takeHitToken(sender, data.hitsPerSecond, std::max(2.0f, 2.0f * pellets)))
+        return "hits faster than the weapon fires";
+    return {};
+}
+
+bool KQHealth::takeHitToken(net::ClientId shooter, float perSecond, float burst) {
+    HitBucket& b = hitBuckets_[shooter];
+    const double now = world().time().time;
+    if (!b.started) {
+        b = {.tokens = burst, .at = now, .started = true};
+    } else {
+        b.tokens = std::min<double>(burst, b.tokens + (now - b.at) * perSecond);
+        b.at = now;
+    }
+    if (b.tokens < 1.0) return false;
+    b.tokens -= 1.0;
+    return true;
 }
 
 void KQHealth::refuse(net::ClientId sender, std::string_view reason) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <glm/glm.hpp>
 
@@ -46,7 +47,7 @@ public:
     void SetIsDead(bool dead);
 
     static void DoDamage(KQHealth& target, float damage, glm::vec3 hitPoint) { target.DoDamage(damage, hitPoint); }
-    // Sends the damage request to the server (shooter id 0).
+    // Sends the damage request to the server (shooter id 0); applied at once when unspawned.
     void DoDamage(float damage, glm::vec3 hitPoint);
     void SetHealth(float h);
     void AddHealth(float amount);
@@ -72,13 +73,22 @@ public:
 
     int killRequests = 0;  // kill requests the server accepted
     bool respawnPending() const { return respawnTimer_ >= 0.0f; }
+    // A remote hit on another character needs its shooter within this range and in sight.
+    static constexpr float kMaxHitRange = 505.0f;
 
 private:
     bool serverSide() const { return !isSpawned() || isServer(); }
     bool remote(const net::RpcContext& c) const { return c.sender != localClientId(); }
     void onDamageRequest(const net::RpcContext& c, float damage, glm::vec3 at, std::uint64_t shooter);
     // Why a remote client's damage request is refused; empty when it stands.
-    std::string damageRefusal(net::ClientId sender, float damage) const;
+    std::string damageRefusal(net::ClientId sender, float damage);
+    // Token bucket of one shooter's hits on this character (the server's copy).
+    struct HitBucket {
+        double tokens = 0.0, at = 0.0;
+        bool started = false;
+    };
+    bool takeHitToken(net::ClientId shooter, float perSecond, float burst);
+    std::unordered_map<net::ClientId, HitBucket> hitBuckets_;
     void refuse(net::ClientId sender, std::string_view reason);
     void refuseRequest(const net::RpcContext& c, std::string_view call);
     void onDeadChanged(bool was, bool now);

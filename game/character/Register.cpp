@@ -4,6 +4,9 @@
 #include "game/character/AimOnMousePosition.h"
 #include "game/character/AimOnRightJoystickDirection.h"
 #include "game/character/CameraAimAssistent.h"
+#include "game/character/Bullet.h"
+#include "game/character/DamageableBody.h"
+#include "game/character/DamageableBodyPart.h"
 #include "game/character/Damager.h"
 #include "game/character/DriveVehicles.h"
 #include "game/character/KQCameraController.h"
@@ -42,6 +45,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerThrowableItemTypes(reg);
     registerInventoryTypes(reg);
     registerDamagerTypes(reg);
+    registerBulletTypes(reg);
+    registerDamageableBodyPartTypes(reg);
+    registerDamageableBodyTypes(reg);
     registerFootPlacementTypes(reg);
     registerFootstepTypes(reg);
     registerAimCenterTypes(reg);
