@@ -169,7 +169,7 @@ void Bullet::onHit(physics::Collider& c, glm::vec3 point, glm::vec3 normal) {
     engine::GameObject& target = c.gameObject();
     CollidedGameObjectTag = target.tag();
     bool alive = false;
-    dealt_ = routeDamage(c, BulletDamage, &alive);
+    if (BulletDamage > 0.0f) dealt_ = routeDamage(c, BulletDamage, &alive);
     if (ImpactAddForce)
         if (physics::Rigidbody* other = c.attachedRigidbody(); other && !other->isKinematic())
             other->addForceAtPosition(forward() * BulletVelocity * mass, point, physics::ForceMode::Impulse);

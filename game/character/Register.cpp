@@ -5,6 +5,8 @@
 #include "game/character/AimOnRightJoystickDirection.h"
 #include "game/character/CameraAimAssistent.h"
 #include "game/character/Bullet.h"
+#include "game/character/BulletNetworked.h"
+#include "game/character/NetworkWeapon.h"
 #include "game/character/DamageableBody.h"
 #include "game/character/DamageableBodyPart.h"
 #include "game/character/Damager.h"
@@ -46,6 +48,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerInventoryTypes(reg);
     registerDamagerTypes(reg);
     registerBulletTypes(reg);
+    registerBulletNetworkedTypes(reg);
+    registerNetworkWeaponTypes(reg);
     registerDamageableBodyPartTypes(reg);
     registerDamageableBodyTypes(reg);
     registerFootPlacementTypes(reg);

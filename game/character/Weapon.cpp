@@ -134,7 +134,7 @@ bool Weapon::Shot() {
 
 Bullet* Weapon::BulletSpawn(const std::string& prefab, glm::vec3 from, glm::vec3 finalPoint, glm::quat rotation,
                             glm::vec3 normal) {
-    if (prefab.empty()) return nullptr;
+    if (prefab.empty() || !spawnBullets) return nullptr;
     if (!TPSControllerUser) TPSControllerUser = getComponentInParent<KQCharacterBrain>(true);
     engine::GameObject* go = world().instantiate(prefab, {.position = from, .rotation = rotation});
     if (!go) return nullptr;
@@ -215,6 +215,8 @@ void registerWeaponTypes(engine::TypeRegistry& reg) {
         .field("BulletShell", &Weapon::BulletShell)
         .field("enableBulletDirectionCorrection", &Weapon::enableBulletDirectionCorrection)
         .field("HeadDamageMultiplier", &Weapon::HeadDamageMultiplier)
+        .field("ShootAudio", &Weapon::ShootAudio)
+        .field("ReloadAudio", &Weapon::ReloadAudio)
         .method("Reload", &Weapon::Reload)
         .method("Shot", &Weapon::fire);
 }

@@ -53,6 +53,8 @@ public:
     std::string BulletShell;  // template of the ejected shell; empty: none
     bool enableBulletDirectionCorrection = true;
     float HeadDamageMultiplier = 5.0f;  // the largest body-part multiplier a hit can meet
+    std::string ShootAudio, ReloadAudio;  // clip names
+    bool spawnBullets = true;  // false: shots spawn no kit bullet (another road carries the damage)
 
     void start() override;
     void update() override;

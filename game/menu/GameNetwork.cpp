@@ -63,6 +63,7 @@ void NetworkManagerComponent::awake() {
         nm->session().setTransport(std::make_unique<SceneTransport>());
     }
     if (!playerTemplate.empty()) nm->registerTemplate(playerTemplate);
+    for (const std::string& t : networkTemplates) nm->registerTemplate(t);
     engine::Ref<NetworkManagerComponent> self(this);
     connectedToken_ = nm->session().onClientConnected.add([self](net::ClientId client) {
         if (auto* c = self.get()) c->spawnPlayer(client);

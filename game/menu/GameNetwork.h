@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "net/EnetTransport.h"
@@ -62,6 +63,7 @@ public:
 class NetworkManagerComponent : public engine::Component {
 public:
     std::string playerTemplate = "PlayerCapsule";
+    std::vector<std::string> networkTemplates;  // further templates the network may spawn
 
     void awake() override;
     void onDestroy() override;

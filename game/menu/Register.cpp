@@ -109,7 +109,8 @@ void registerMenuTypes(engine::TypeRegistry& reg) {
         .field("address", &NetworkTransport::address)
         .field("port", &NetworkTransport::port);
     reg.add<NetworkManagerComponent>("NetworkManager", "Garupa.NetworkManager")
-        .field("playerTemplate", &NetworkManagerComponent::playerTemplate);
+        .field("playerTemplate", &NetworkManagerComponent::playerTemplate)
+        .field("networkTemplates", &NetworkManagerComponent::networkTemplates);
     reg.add<NetworkPlayer>("NetworkPlayer", "Garupa.NetworkPlayer").base<net::NetworkBehaviour>();
     reg.add<GameplayNetworkManager>("GameplayNetworkManager", "Garupa.GameplayNetworkManager");
 }

@@ -5,6 +5,8 @@
 #include "NetFixture.h"
 #include "engine/anim/HumanoidRig.h"
 #include "game/character/Bullet.h"
+#include "game/character/BulletNetworked.h"
+#include "game/character/NetworkWeapon.h"
 #include "game/character/DamageableBodyPart.h"
 #include "game/character/KQHealth.h"
 #include "game/character/Weapon.h"
@@ -12,6 +14,8 @@
 using character_test::NetPeers;
 using engine::anim::HumanBone;
 using game::character::Bullet;
+using game::character::BulletNetworked;
+using game::character::NetworkWeapon;
 using game::character::DamageableBodyPart;
 using game::character::KQCharacterController;
 using game::character::KQHealth;
@@ -27,18 +31,33 @@ struct Duel {
     NetPeers peers{2};
     std::vector<net::NetworkObjectId> ids;
 
-    Duel() {
+    explicit Duel(net::LinkConditions link = {}) {
+        peers.network.setConditions(link);
+        for (net::NetworkManager* m : peers.managers) m->registerTemplate("BulletNetworked");
         const glm::vec3 at[3] = {{-20.0f, 0.02f, 0.0f}, {0.0f, 0.02f, -6.0f}, {0.0f, 0.02f, 6.0f}};
         for (net::ClientId owner = 0; owner < 3; ++owner) ids.push_back(peers.spawn(owner, at[owner])->networkObjectId());
         peers.run(0.5f);
         character(2, 2)->transform().setRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
         shooter().SwitchToItem(kRifle, true);
+        shooter().LookAtPosition = {0.0f, 1.2f, 6.0f};  // the target's chest; every copy aims there
         peers.run(0.5f);
     }
     KQCharacterController* character(std::size_t peer, std::size_t owner) const { return peers.copy(peer, ids[owner]); }
     KQCharacterController& shooter() const { return *character(1, 1); }
     KQHealth& targetOnServer() const { return *character(0, 2)->getComponent<KQHealth>(); }
-    Weapon& rifle() const { return *dynamic_cast<Weapon*>(shooter().HoldableItemInUseRightHand.get()); }
+    Weapon& rifle(std::size_t peer = 1) const {
+        return *dynamic_cast<Weapon*>(character(peer, 1)->HoldableItemInUseRightHand.get());
+    }
+    NetworkWeapon& netWeapon(std::size_t peer = 1) const { return *rifle(peer).getComponent<NetworkWeapon>(); }
+    // Every copy of the shooter's rifle fires networked bullets.
+    void useNetworkedBullets() {
+        for (std::size_t p = 0; p < 3; ++p) rifle(p).BulletPrefab = "BulletNetworked";
+    }
+    int logCount(std::size_t peer, std::string_view text) const {
+        int n = 0;
+        for (const auto& l : peers.worlds[peer]->log().lines()) n += l.text.find(text) != std::string::npos;
+        return n;
+    }
     // The centre of the target's bone collider as the shooter's peer sees it.
     glm::vec3 bonePoint(HumanBone bone) const {
         auto* rig = character(1, 2)->getComponent<engine::anim::HumanoidRig>();
@@ -75,6 +94,90 @@ TEST(KitBullet, BodyPartsScaleTheHitOnEveryRoad) {
         EXPECT_FLOAT_EQ(d.character(2, 2)->getComponent<KQHealth>()->Health(), 100.0f - c.cost);
     }
     EXPECT_FALSE(d.peers.logged(0, "[KQHealth] Refused"));
+}
+
+TEST(NetworkedBullet, TheServersBulletHitsWithItsPointAndTheShootersKitShotHurtsNoOne) {
+    Duel d;
+    d.useNetworkedBullets();
+    for (std::size_t p = 0; p < 3; ++p) d.character(p, 2)->getComponent<KQHealth>()->BloodHitParticle = "HitSphere";
+    d.netWeapon().TryShoot();
+    EXPECT_EQ(d.rifle().BulletsAmounts, 29) << "the kit weapon fired";
+    d.peers.run(0.5f);
+    for (std::size_t p = 0; p < 3; ++p)
+        EXPECT_FLOAT_EQ(d.character(p, 2)->getComponent<KQHealth>()->Health(), 90.0f) << "peer " << p;
+    EXPECT_EQ(d.netWeapon(0).serverShots, 1);
+    EXPECT_TRUE(d.peers.logged(0, "[BulletNetworked] Applying 10 network damage to player 2"));
+    EXPECT_TRUE(d.peers.logged(2, "[KQHealth] Spawned blood hit particle effect")) << "the hit point travels";
+    EXPECT_EQ(d.logCount(1, "Spawned blood hit particle effect"), 1) << "one damage road: one hit";
+}
+
+TEST(NetworkedBullet, FliesSixtyMetresASecondAndIsGoneAfterThree) {
+    Duel d;
+    d.useNetworkedBullets();
+    d.rifle(0).ShootDirection = {1.0f, 0.0f, 0.0f};
+    engine::GameObject* b = d.netWeapon(0).SpawnProjectileIfNetworked(1);
+    ASSERT_NE(b, nullptr);
+    engine::Ref<engine::GameObject> bullet(b);
+    const glm::vec3 start = b->transform().position();
+    const net::NetworkObjectId id = b->getComponent<net::NetworkObject>()->networkObjectId();
+    d.peers.run(1.5f);
+    ASSERT_TRUE(bullet);
+    EXPECT_NEAR(glm::distance(bullet->transform().position(), start), 90.0f, 1.5f);
+    d.peers.run(1.6f);
+    EXPECT_FALSE(bullet) << "despawned after 3 s (180 m)";
+    for (std::size_t p = 1; p < 3; ++p) EXPECT_EQ(d.peers.managers[p]->networkObject(id), nullptr);
+}
+
+void sendRaw(net::NetworkBehaviour& from, net::RpcId id, const net::Bytes& args) {
+    net::RpcEntry entry;
+    entry.id = id;
+    entry.kind = net::RpcKind::Server;
+    entry.desc.requireOwnership = false;
+    entry.name = "forged";
+    from.sendServerRpc(entry, args);
+}
+
+TEST(NetworkedBullet, ForgedShotsSpawnNoMoreThanTheWeaponAllows) {
+    constexpr net::RpcId kShoot = 4007896461u;
+    struct Case {
+        const char* name;
+        std::function<void(Duel&)> prepare;
+        std::size_t sender;  // peer whose copy of the shooter's weapon sends
+        int maxShots;
+    };
+    const Case cases[] = {
+        {"owner at 100 a second", [](Duel&) {}, 1, 4 + 2},
+        {"another client's weapon", [](Duel&) {}, 2, 0},
+        {"unarmed", [](Duel& d) { d.shooter().SwitchToItem(-1, true); }, 1, 0},
+        {"dead", [](Duel& d) { d.character(0, 1)->getComponent<KQHealth>()->SetHealthValue(0.0f); }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Duel d;
+        d.useNetworkedBullets();
+        NetworkWeapon& sender = d.netWeapon(c.sender);
+        NetworkWeapon& server = d.netWeapon(0);
+        c.prepare(d);
+        d.peers.run(0.6f);
+        for (int i = 0; i < 100; ++i) {
+            sendRaw(sender, kShoot, {static_cast<std::uint8_t>(i % 3)});
+            if (i % 2 == 1) d.peers.step(1);
+        }
+        d.peers.run(0.2f);
+        EXPECT_LE(server.serverShots, c.maxShots);
+        if (c.maxShots > 0) EXPECT_GE(server.serverShots, 3);
+        EXPECT_FLOAT_EQ(d.character(0, 2)->getComponent<KQHealth>()->Health() , 100.0f - 10.0f * server.serverShots);
+    }
+}
+
+TEST(NetworkedBullet, AnHonestShooterUnderLatencyAndJitterIsNeverRefused) {
+    Duel d({.latency = 0.1, .jitter = 0.02});
+    d.useNetworkedBullets();
+    d.peers.run(1.0f);
+    d.peers.run(3.0f, [&] { d.netWeapon().TryShoot(); });
+    d.peers.run(0.5f);
+    EXPECT_FALSE(d.peers.logged(0, "Refused"));
+    EXPECT_GE(d.netWeapon(0).serverShots, 9);
 }
 
 }  // namespace
