@@ -10,6 +10,7 @@
 #include "game/character/DamageableBodyPart.h"
 #include "game/character/KQHealth.h"
 #include "game/character/Weapon.h"
+#include "game/menu/AdvancedNetworkTransform.h"
 
 using character_test::NetPeers;
 using engine::anim::HumanBone;
@@ -96,6 +97,54 @@ TEST(KitBullet, BodyPartsScaleTheHitOnEveryRoad) {
     EXPECT_FALSE(d.peers.logged(0, "[KQHealth] Refused"));
 }
 
+// A client's damage requests against another character, judged against its held weapon.
+TEST(RemoteHit, StandsOnlyWithinWhatTheShootersWeaponCanDo) {
+    struct Case {
+        const char* name;
+        std::function<void(Duel&)> prepare;
+        std::vector<float> hits;  // sent in one frame by client 1
+        float health;             // the target's afterwards
+        const char* refusal;      // logged by the server, or null
+    };
+    const auto wall = [](Duel& d) {
+        for (auto& w : d.peers.worlds) {
+            engine::GameObject& g = w->createObject("Thin Wall");
+            g.setLayer(physics::nameToLayer(*w, "Walls"));
+            g.transform().setPosition({0.0f, 1.5f, 0.0f});
+            g.addComponent<physics::BoxCollider>().setSize({6.0f, 3.0f, 0.1f});
+        }
+    };
+    const Case cases[] = {
+        {"a head shot", [](Duel&) {}, {100.0f}, 0.0f, nullptr},
+        {"more than a head shot", [](Duel&) {}, {100.5f}, 100.0f, "more than the weapon's largest hit"},
+        {"a burst of ten", [](Duel&) {}, std::vector<float>(10, 20.0f), 60.0f, "hits faster than the weapon fires"},
+        {"through a wall", wall, {20.0f}, 100.0f, "no line of fire"},
+        {"unarmed", [](Duel& d) { d.shooter().SwitchToItem(-1, true); }, {20.0f}, 100.0f, "shooter holds no weapon"},
+        {"dead shooter", [](Duel& d) { d.character(0, 1)->getComponent<KQHealth>()->SetHealthValue(0.0f); }, {20.0f},
+         100.0f, "shooter is dead"},
+        {"out of range",
+         [](Duel& d) {
+             auto* t = d.character(2, 2)->getComponent<game::AdvancedNetworkTransform>();
+             t->teleport({0.0f, 0.02f, 600.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f));
+         },
+         {20.0f}, 100.0f, "out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Duel d;
+        c.prepare(d);
+        d.peers.run(0.5f);
+        KQHealth& target = *d.character(1, 2)->getComponent<KQHealth>();
+        for (float h : c.hits) target.DoDamage(h, {});
+        d.peers.step(3);
+        EXPECT_FLOAT_EQ(d.targetOnServer().Health(), c.health);
+        if (c.refusal)
+            EXPECT_TRUE(d.peers.logged(0, std::string("[KQHealth] Refused damage from client 1: ") + c.refusal));
+        else
+            EXPECT_FALSE(d.peers.logged(0, "[KQHealth] Refused"));
+    }
+}
+
 TEST(NetworkedBullet, TheServersBulletHitsWithItsPointAndTheShootersKitShotHurtsNoOne) {
     Duel d;
     d.useNetworkedBullets();
@@ -178,6 +227,54 @@ TEST(NetworkedBullet, AnHonestShooterUnderLatencyAndJitterIsNeverRefused) {
     d.peers.run(0.5f);
     EXPECT_FALSE(d.peers.logged(0, "Refused"));
     EXPECT_GE(d.netWeapon(0).serverShots, 9);
+}
+
+}  // namespace
+
+namespace {
+
+net::Bytes switchArgs(std::int32_t id, bool right) {
+    net::Bytes out;
+    net::ByteWriter w(out);
+    net::BufferSerializer s(w);
+    s.serialize(id);
+    s.serialize(right);
+    return out;
+}
+
+// Forged switch calls never change the item the server's copy holds, which its hit checks read.
+TEST(ServerHeldItem, ForgedSwitchCallsLeaveItUnchanged) {
+    constexpr net::RpcId kSwitch = 2376941513u;
+    Duel d;
+    KQCharacterController& onServer = *d.character(0, 1);
+    ASSERT_EQ(onServer.CurrentItemIDRightHand, kRifle);
+    struct Forged {
+        const char* name;
+        std::size_t peer;  // whose copy of client 1's character sends
+        net::Bytes args;
+    };
+    const Forged cases[] = {
+        {"another client empties its hands", 2, switchArgs(-1, true)},
+        {"id out of range", 1, switchArgs(1000000, true)},
+        {"negative id", 1, switchArgs(-7, true)},
+        {"truncated", 1, net::Bytes{1, 0}},
+        {"trailing bytes", 1, [] {
+             net::Bytes b = switchArgs(0, true);
+             b.push_back(9);
+             return b;
+         }()},
+    };
+    for (const Forged& f : cases) {
+        SCOPED_TRACE(f.name);
+        sendRaw(*d.character(f.peer, 1), kSwitch, f.args);
+        d.peers.run(0.2f);
+        EXPECT_EQ(onServer.CurrentItemIDRightHand, kRifle);
+        EXPECT_EQ(d.character(2, 1)->CurrentItemIDRightHand, kRifle);
+    }
+    // The owner's own switch stands.
+    d.shooter().SwitchToItem(0, true);
+    d.peers.run(0.2f);
+    EXPECT_EQ(onServer.CurrentItemIDRightHand, 0);
 }
 
 }  // namespace
