@@ -70,6 +70,10 @@ garupa_fuzz(scene_json ${here}/scene_json_fuzz.cpp garupa_engine)
 garupa_fuzz(prefs ${here}/prefs_fuzz.cpp garupa_engine)
 garupa_fuzz(wav ${here}/wav_fuzz.cpp garupa_engine)
 garupa_fuzz(chat_message ${here}/chat_message_fuzz.cpp garupa_game)
+garupa_fuzz(combat_calls ${here}/combat_calls_fuzz.cpp garupa_game garupa_platform)
+if(TARGET fuzz_combat_calls)
+  target_compile_definitions(fuzz_combat_calls PRIVATE GARUPA_CONTENT_DIR="${GARUPA_CONTENT_DIR}")
+endif()
 
 # Writes the session targets' seed scripts from real sessions (run by hand after a protocol
 # change): fuzz_session_seeds tests/fuzz/corpus
