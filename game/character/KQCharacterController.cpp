@@ -17,6 +17,7 @@
 #include "game/character/KQInput.h"
 #include "game/character/KQInventory.h"
 #include "game/character/Weapon.h"
+#include "game/character/WeaponStateBroadcaster.h"
 #include "engine/anim/AnimationSystem.h"
 
 namespace game::character {
@@ -130,6 +131,7 @@ void KQCharacterController::SwitchToItem(std::int32_t id, bool rightHand) {
     KQCharacterBrain::SwitchToItem(id, rightHand);
     if (isSpawned() && (r != CurrentItemIDRightHand || l != CurrentItemIDLeftHand))
         switchWeaponServerRpc_(rightHand ? CurrentItemIDRightHand : CurrentItemIDLeftHand, rightHand);
+    if (r != CurrentItemIDRightHand || l != CurrentItemIDLeftHand) reportSwitch();
 }
 
 void KQCharacterController::SwitchToNextItem(bool rightHand) {
@@ -138,6 +140,7 @@ void KQCharacterController::SwitchToNextItem(bool rightHand) {
     KQCharacterBrain::SwitchItens(SwitchDirection::Forward, rightHand);
     if (isSpawned() && (r != CurrentItemIDRightHand || l != CurrentItemIDLeftHand))
         switchToNextWeaponServerRpc_(rightHand);
+    if (r != CurrentItemIDRightHand || l != CurrentItemIDLeftHand) reportSwitch();
 }
 
 void KQCharacterController::SwitchToPreviousItem(bool rightHand) {
@@ -146,6 +149,13 @@ void KQCharacterController::SwitchToPreviousItem(bool rightHand) {
     KQCharacterBrain::SwitchItens(SwitchDirection::Backward, rightHand);
     if (isSpawned() && (r != CurrentItemIDRightHand || l != CurrentItemIDLeftHand))
         switchToPreviousWeaponServerRpc_(rightHand);
+    if (r != CurrentItemIDRightHand || l != CurrentItemIDLeftHand) reportSwitch();
+}
+
+void KQCharacterController::reportSwitch() {
+    const bool armed = dynamic_cast<Weapon*>(HoldableItemInUseRightHand.get()) ||
+                       dynamic_cast<Weapon*>(HoldableItemInUseLeftHand.get());
+    WeaponStateBroadcaster::NotifyEquipped(world(), &gameObject(), armed);
 }
 
 void KQCharacterController::followReplicatedItems() {

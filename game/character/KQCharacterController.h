@@ -113,6 +113,8 @@ private:
     void UpdateNetworkedIKData();
     void ApplyNetworkedStates();
     void followReplicatedItems();
+    // The owner's switch report (whether it now holds a weapon).
+    void reportSwitch();
     void installAcceptChecks();
     void applyBodyAuthority();
     bool switchAllowedOnServer(const net::RpcContext& c, std::int32_t id) const;

@@ -7,6 +7,12 @@
 #include "game/character/Bullet.h"
 #include "game/character/BulletNetworked.h"
 #include "game/character/NetworkWeapon.h"
+#include "game/character/WeaponStateNet.h"
+#include "game/character/WeaponStateAutoHook.h"
+#include "game/character/WeaponStateBroadcaster.h"
+#include "game/character/WeaponStateBroadcasterBridge.h"
+#include "game/character/AimUIController.h"
+#include "game/character/AimActionToggler.h"
 #include "game/character/DamageableBody.h"
 #include "game/character/DamageableBodyPart.h"
 #include "game/character/Damager.h"
@@ -50,6 +56,12 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerBulletTypes(reg);
     registerBulletNetworkedTypes(reg);
     registerNetworkWeaponTypes(reg);
+    registerWeaponStateNetTypes(reg);
+    registerWeaponStateAutoHookTypes(reg);
+    registerWeaponStateBroadcasterTypes(reg);
+    registerWeaponStateBroadcasterBridgeTypes(reg);
+    registerAimUIControllerTypes(reg);
+    registerAimActionTogglerTypes(reg);
     registerDamageableBodyPartTypes(reg);
     registerDamageableBodyTypes(reg);
     registerFootPlacementTypes(reg);
