@@ -7,6 +7,9 @@
 #include "game/character/Bullet.h"
 #include "game/character/BulletNetworked.h"
 #include "game/character/NetworkWeapon.h"
+#include "game/character/AutoWeaponAVNet_NoInput.h"
+#include "game/character/WeaponSoundSyncRelayAuto.h"
+#include "game/character/WeaponSoundSync.h"
 #include "game/character/WeaponStateNet.h"
 #include "game/character/WeaponStateAutoHook.h"
 #include "game/character/WeaponStateBroadcaster.h"
@@ -56,6 +59,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerBulletTypes(reg);
     registerBulletNetworkedTypes(reg);
     registerNetworkWeaponTypes(reg);
+    registerAutoWeaponAVNetTypes(reg);
+    registerWeaponSoundSyncRelayAutoTypes(reg);
+    registerWeaponSoundSyncTypes(reg);
     registerWeaponStateNetTypes(reg);
     registerWeaponStateAutoHookTypes(reg);
     registerWeaponStateBroadcasterTypes(reg);
