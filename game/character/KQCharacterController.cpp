@@ -17,6 +17,7 @@
 #include "game/character/KQInput.h"
 #include "game/character/KQInventory.h"
 #include "game/character/Weapon.h"
+#include "game/character/NoAtropeloDamageKQ.h"
 #include "game/character/WeaponStateBroadcaster.h"
 #include "engine/anim/AnimationSystem.h"
 
@@ -676,6 +677,7 @@ void KQCharacterController::onCollisionEnter(const engine::Collision& c) {
         return;
     auto* body = dynamic_cast<physics::Rigidbody*>(c.rigidbody.get());
     if (!body || c.contacts.empty()) return;
+    if (auto* guard = getComponent<NoAtropeloDamageKQ>(); guard && guard->IsVehicleHit(c)) return;
     const glm::vec3 rel = c.relativeVelocity;  // the other body's velocity relative to ours, before the step
     const float speed = glm::length(rel);
     if (!(speed > 1e-4f) || !std::isfinite(speed)) return;

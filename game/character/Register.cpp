@@ -7,6 +7,8 @@
 #include "game/character/Bullet.h"
 #include "game/character/BulletNetworked.h"
 #include "game/character/NetworkWeapon.h"
+#include "game/character/NoAtropeloDamageKQ.h"
+#include "game/character/HardDisableMeleeKQTPS.h"
 #include "game/character/AutoWeaponAVNet_NoInput.h"
 #include "game/character/WeaponSoundSyncRelayAuto.h"
 #include "game/character/WeaponSoundSync.h"
@@ -59,6 +61,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerBulletTypes(reg);
     registerBulletNetworkedTypes(reg);
     registerNetworkWeaponTypes(reg);
+    registerNoAtropeloDamageKQTypes(reg);
+    registerHardDisableMeleeKQTPSTypes(reg);
     registerAutoWeaponAVNetTypes(reg);
     registerWeaponSoundSyncRelayAutoTypes(reg);
     registerWeaponSoundSyncTypes(reg);
