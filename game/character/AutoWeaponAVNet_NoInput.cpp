@@ -54,8 +54,8 @@ bool AV::IsOwnerSelf() const {
 
 engine::GameObject& AV::FindWeaponRoot() {
     if (gameObject().compareTag("Weapon")) return gameObject();
-    if (engine::GameObject* w = findHeldWeapon(gameObject(), {"weapon", "gun", "pistol", "rifle", "smg", "ump"}))
-        return *w;
+    // Else the name heuristics, which this component's own class meets first.
+    if (engine::GameObject* w = findHeldWeapon(gameObject())) return *w;
     return gameObject();
 }
 

@@ -33,20 +33,13 @@ bool soundNamed(const engine::AudioSource& source, std::initializer_list<std::st
     return containsAny(lower(source.gameObject().name()), words) || containsAny(lower(source.clipName()), words);
 }
 
-engine::GameObject* findHeldWeapon(engine::GameObject& root, std::initializer_list<std::string_view> nameWords) {
+engine::GameObject* findHeldWeapon(engine::GameObject& root) {
     engine::GameObject* tagged = nullptr;
     root.visitSubtree(true, [&](const engine::GameObject& go) {
         if (go.activeInHierarchy() && go.compareTag("Weapon")) tagged = const_cast<engine::GameObject*>(&go);
         return tagged == nullptr;
     });
-    if (tagged) return tagged;
-    engine::GameObject* named = nullptr;
-    root.visitSubtree(false, [&](const engine::GameObject& go) {
-        if (containsAny(lower(go.name()), nameWords) || go.getComponent<Weapon>())
-            named = const_cast<engine::GameObject*>(&go);
-        return named == nullptr;
-    });
-    return named;
+    return tagged;
 }
 
 std::pair<engine::AudioSource*, engine::AudioSource*> WeaponSoundSyncRelayAuto::FindAudioSources(
@@ -65,15 +58,18 @@ std::pair<engine::AudioSource*, engine::AudioSource*> WeaponSoundSyncRelayAuto::
 void WeaponSoundSyncRelayAuto::EnsureBound() {
     const engine::GameObject* w = cachedWeapon.get();
     if (shootAudio && reloadAudio && w && w->activeInHierarchy()) return;
-    // The relay's own object qualifies by its component (its class name holds "Weapon").
-    engine::GameObject* found = findHeldWeapon(gameObject(), {"weapon", "gun", "pistol", "rifle"});
+    // Without a tagged weapon the relay's own object is the weapon by the name heuristics (its
+    // class name holds "Weapon"): the sources are looked for in the whole player.
+    engine::GameObject* found = findHeldWeapon(gameObject());
     if (!found) found = &gameObject();
-    cachedWeapon = found;
     auto [shot, reload] = FindAudioSources(*found);
+    const bool changed = found != w || shot != shootAudio.get() || reload != reloadAudio.get();
+    cachedWeapon = found;
     shootAudio = shot;
     reloadAudio = reload;
-    world().log().info("?? [WeaponSoundSyncRelayAuto] Arma='" + found->name() + "' | Shoot=" + nameOr(shot) +
-                       " | Reload=" + nameOr(reload));
+    if (changed)
+        world().log().info("?? [WeaponSoundSyncRelayAuto] Arma='" + found->name() + "' | Shoot=" + nameOr(shot) +
+                           " | Reload=" + nameOr(reload));
 }
 
 void WeaponSoundSyncRelayAuto::update() {

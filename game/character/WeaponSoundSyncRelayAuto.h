@@ -23,9 +23,8 @@ namespace game::character {
 std::vector<engine::AudioSource*> soundSourcesBelow(const engine::GameObject& root);
 // Whether the source's lower-case object or clip name contains one of the (non-empty) words.
 bool soundNamed(const engine::AudioSource& source, std::initializer_list<std::string_view> words);
-// The first active object below `root` (itself included) tagged "Weapon", else the first active
-// one whose lower-case name holds a weapon word or that carries a weapon component.
-engine::GameObject* findHeldWeapon(engine::GameObject& root, std::initializer_list<std::string_view> nameWords);
+// The first active object below `root` (itself included) tagged "Weapon"; null without one.
+engine::GameObject* findHeldWeapon(engine::GameObject& root);
 
 class WeaponSoundSyncRelayAuto : public net::NetworkBehaviour {
 public:
