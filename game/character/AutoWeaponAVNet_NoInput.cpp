@@ -29,7 +29,8 @@ void startLoop(engine::AudioSource* s) {
 }  // namespace
 
 void AV::awake() {
-    EnsureProxy();
+    // A weapon instantiated on its own finds its player later (its first trigger warns then).
+    if (getComponentInParent<net::NetworkObject>(true)) EnsureProxy();
     RebindAll(true);
 }
 
