@@ -92,6 +92,21 @@ INSTANTIATE_TEST_SUITE_P(Steps, KitBulletFlight,
                                            Flight{"400 m/s, one 0.333 s step", 400.0f, 0.333f, 0.333f},
                                            Flight{"400 m/s, 0.333 s frames", 400.0f, 0.333f, 0.02f}));
 
+// Outside the character layers a KQHealth on the hit collider's own object takes the bullet's
+// damage as it is.
+TEST(KitBulletDamage, AHealthOnAnotherLayerTakesTheWholeDamage) {
+    Range r;
+    engine::GameObject& target = r.f.w().createObject("Target");
+    target.transform().setPosition({kOrigin.x, 1.5f, 10.0f});
+    target.addComponent<physics::BoxCollider>().setSize({2.0f, 3.0f, 0.5f});
+    auto& health = target.addComponent<game::character::KQHealth>();
+    engine::GameObject* go = r.f.w().instantiate("Bullet", {.position = kOrigin, .rotation = glm::quat(1, 0, 0, 0)});
+    ASSERT_NE(go, nullptr);
+    go->getComponent<Bullet>()->SetOwner(r.shooter);
+    r.run(0.02f, 0.02f, 10);
+    EXPECT_FLOAT_EQ(health.Health(), 80.0f);
+}
+
 TEST(NetworkedBulletFlight, StopsAtTheWallsFaceWhateverTheStep) {
     for (float dt : {1.0f / 60.0f, 0.02f, 0.333f}) {
         SCOPED_TRACE(dt);
