@@ -54,7 +54,26 @@ struct AnyContact : btCollisionWorld::ContactResultCallback {
 bool isConvex(const ColliderRec& c) { return c.desc.shape.type != ShapeType::TriangleMesh; }
 
 // Signed distance from a point to a convex collider's surface (negative inside).
+// Boxes, spheres and capsules are measured exactly (GJK/EPA is slow and inexact inside a shape).
 btScalar signedDistance(const ColliderRec& c, const btTransform& xf, const btVector3& p) {
+    const ShapeType type = c.desc.shape.type;
+    if (type == ShapeType::Box || type == ShapeType::Sphere || type == ShapeType::Capsule) {
+        const btVector3 o = xf.invXform(p);
+        if (type == ShapeType::Sphere)
+            return o.length() - static_cast<const btSphereShape*>(c.shape.get())->getRadius();
+        if (type == ShapeType::Box) {
+            const btVector3 h = static_cast<const btBoxShape*>(c.shape.get())->getHalfExtentsWithMargin();
+            const btVector3 q(std::abs(o.x()) - h.x(), std::abs(o.y()) - h.y(), std::abs(o.z()) - h.z());
+            const btVector3 outside(std::max(q.x(), btScalar(0)), std::max(q.y(), btScalar(0)),
+                                    std::max(q.z(), btScalar(0)));
+            return outside.length() + std::min(std::max(q.x(), std::max(q.y(), q.z())), btScalar(0));
+        }
+        const auto* cap = static_cast<const btCapsuleShape*>(c.shape.get());
+        const int up = cap->getUpAxis();
+        btVector3 axisPoint(0, 0, 0);
+        axisPoint[up] = std::clamp(o[up], -cap->getHalfHeight(), cap->getHalfHeight());
+        return (o - axisPoint).length() - cap->getRadius();
+    }
     btGjkEpaSolver2::sResults r;
     return btGjkEpaSolver2::SignedDistance(p, 0.0f, static_cast<const btConvexShape*>(c.shape.get()), xf, r);
 }

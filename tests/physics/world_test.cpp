@@ -438,3 +438,48 @@ TEST(PhysicsLayers, ContactFilterCancelsAPairBeforeTheSolver) {
     s.steps(60);
     EXPECT_LT(s.world.position(b).y, -2.0f);
 }
+
+// A sphere cast skips a convex collider it starts in or touches; one starting just clear of it
+// hits it. Boxes (turned), spheres and capsules (caps included) are measured exactly.
+TEST(PhysicsQueries, SphereCastSkipsOnlyShapesItStartsIn) {
+    engine::Log log{engine::LogDesc{.console = false}};
+    PhysicsWorld world{PhysicsWorldDesc{.log = &log}};
+    const float r2 = std::sqrt(2.0f);
+    ColliderHandle wall = world.createCollider({.shape = {.type = ShapeType::Box, .size = {1, 10, 10}}, .position = {10.5f, 0, 0}});
+    struct Case {
+        const char* name;
+        ShapeDesc shape;
+        glm::quat rotation;
+        glm::vec3 start;
+        float shapeHitDistance;  // < 0: the cast passes on to the wall
+    };
+    const glm::quat turned = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0));
+    const glm::quat none(1, 0, 0, 0);
+    const ShapeDesc box{.type = ShapeType::Box, .size = {2, 2, 2}};
+    const ShapeDesc ball{.type = ShapeType::Sphere, .radius = 1.0f};
+    const ShapeDesc capsule{.type = ShapeType::Capsule, .radius = 0.5f, .height = 2.0f};
+    const Case cases[] = {
+        {"inside a box", box, none, {0.5f, 0.2f, 0}, -1},
+        {"within the radius of a face", box, none, {-1.29f, 0, 0}, -1},
+        {"clear of a face", box, none, {-1.31f, 0, 0}, 0.01f},
+        {"within the radius of a turned box's edge", box, turned, {-r2 - 0.29f, 0, 0}, -1},
+        {"clear of a turned box's edge", box, turned, {-r2 - 0.31f, 0, 0}, 0.01f},
+        {"within the radius of a sphere", ball, none, {-1.29f, 0, 0}, -1},
+        {"clear of a sphere", ball, none, {-1.31f, 0, 0}, 0.01f},
+        {"within the radius of a capsule's side", capsule, none, {-0.79f, 0, 0}, -1},
+        {"clear of a capsule's cap beside its side", capsule, none, {-0.75f, 0.95f, 0}, 0.75f - std::sqrt(0.64f - 0.45f * 0.45f)},
+    };
+    for (const Case& c : cases) {
+        ColliderHandle shape = world.createCollider({.shape = c.shape, .rotation = c.rotation});
+        RaycastHit hit;
+        ASSERT_TRUE(world.sphereCast(c.start, 0.3f, {1, 0, 0}, 50, &hit, kAllLayers, QueryTriggers::Ignore)) << c.name;
+        if (c.shapeHitDistance < 0) {
+            EXPECT_EQ(hit.collider, wall) << c.name;
+        } else {
+            EXPECT_EQ(hit.collider, shape) << c.name;
+            // Bullet's sweep rounds box edges by the collision margin (0.04 m).
+            EXPECT_NEAR(hit.distance, c.shapeHitDistance, 0.02f) << c.name;
+        }
+        world.destroyCollider(shape);
+    }
+}
