@@ -126,6 +126,93 @@ bool analyticRay(const ColliderRec& c, const btTransform& xf, const btVector3& f
     return true;
 }
 
+// Earliest entry fraction of the segment o + d t (t in [0, 1]) into a capsule along axis k of the
+// box's frame, its axis at `c` (c[k] ignored) from -hk to hk; > 1 when it misses.
+btScalar sweepAxisCapsule(const btVector3& o, const btVector3& d, int k, const btVector3& c, btScalar hk, btScalar r) {
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    btScalar best = 2;
+    const btScalar ox = o[i] - c[i], oy = o[j] - c[j], a = d[i] * d[i] + d[j] * d[j];
+    if (a > 1e-12f) {
+        const btScalar b = ox * d[i] + oy * d[j], disc = b * b - a * (ox * ox + oy * oy - r * r);
+        if (disc >= 0) {
+            const btScalar t = (-b - std::sqrt(disc)) / a;
+            if (t >= 0 && t <= 1 && std::abs(o[k] + d[k] * t) <= hk) best = t;
+        }
+    }
+    for (btScalar end : {-hk, hk}) {
+        btVector3 centre = c;
+        centre[k] = end;
+        const btVector3 oc = o - centre;
+        const btScalar aa = d.dot(d), b = oc.dot(d), disc = b * b - aa * (oc.dot(oc) - r * r);
+        if (aa <= 0 || disc < 0) continue;
+        const btScalar t = (-b - std::sqrt(disc)) / aa;
+        if (t >= 0 && t <= 1) best = std::min(best, t);
+    }
+    return best;
+}
+
+// Exact sweep of a sphere (radius r) from `from` to `to` against a box or sphere collider it does
+// not start in. Returns the entry fraction, the contact point and normal in world space.
+bool analyticSphereSweep(const ColliderRec& c, const btTransform& xf, const btVector3& from, const btVector3& to,
+                         btScalar r, btScalar& fraction, btVector3& point, btVector3& normal) {
+    const btVector3 o = xf.invXform(from), d = xf.getBasis().transpose() * (to - from);
+    if (c.desc.shape.type == ShapeType::Sphere) {
+        const btScalar rs = static_cast<const btSphereShape*>(c.shape.get())->getRadius(), R = rs + r;
+        const btScalar a = d.dot(d), b = o.dot(d), disc = b * b - a * (o.dot(o) - R * R);
+        if (a <= 0 || disc < 0) return false;
+        const btScalar t = (-b - std::sqrt(disc)) / a;
+        if (t < 0 || t > 1) return false;
+        const btVector3 n = (o + d * t) / R;
+        fraction = t;
+        normal = xf.getBasis() * n;
+        point = xf * (n * rs);
+        return true;
+    }
+    const btVector3 h = static_cast<const btBoxShape*>(c.shape.get())->getHalfExtentsWithMargin();
+    // The box grown by r on every side, then its edges and corners rounded.
+    btScalar tmin = 0, tmax = 1;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar e = h[i] + r;
+        if (std::abs(d[i]) < 1e-12f) {
+            if (o[i] < -e || o[i] > e) return false;
+            continue;
+        }
+        btScalar t1 = (-e - o[i]) / d[i], t2 = (e - o[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        tmin = std::max(tmin, t1);
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    const btVector3 p = o + d * tmin;
+    int outside = 0;
+    btVector3 corner(0, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(p[i]) > h[i]) {
+            ++outside;
+            corner[i] = p[i] < 0 ? -h[i] : h[i];
+        }
+    }
+    btScalar t = tmin;
+    if (outside == 2) {
+        int k = 0;
+        while (corner[k] != 0) ++k;
+        t = sweepAxisCapsule(o, d, k, corner, h[k], r);
+    } else if (outside == 3) {
+        t = 2;
+        for (int k = 0; k < 3; ++k) t = std::min(t, sweepAxisCapsule(o, d, k, corner, h[k], r));
+    }
+    if (t > 1) return false;
+    const btVector3 centre = o + d * t;
+    const btVector3 q(std::clamp(centre.x(), -h.x(), h.x()), std::clamp(centre.y(), -h.y(), h.y()),
+                      std::clamp(centre.z(), -h.z(), h.z()));
+    btVector3 n = centre - q;
+    if (n.length2() < 1e-12f) return false;
+    fraction = t;
+    normal = xf.getBasis() * n.normalized();
+    point = xf * q;
+    return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Impl::queryTriggers(QueryTriggers t) const {
@@ -217,17 +304,24 @@ bool PhysicsWorld::linecast(const glm::vec3& from, const glm::vec3& to, RaycastH
 // Keeps a shape cast's hit when it is closer than the best so far (ties: the lower collider
 // index, so the answer does not depend on the broadphase's order).
 template <class Rec>
-bool keepCloserCastHit(const btCollisionWorld::ClosestConvexResultCallback& cb, float maxDistance, uint32_t index,
-                       const Rec& c, RaycastHit& best) {
-    if (!cb.hasHit() || cb.m_closestHitFraction <= 0.0f) return false;
-    float d = cb.m_closestHitFraction * maxDistance;
+bool keepCloserCastHit(btScalar fraction, const btVector3& point, const btVector3& normal, float maxDistance,
+                       uint32_t index, const Rec& c, RaycastHit& best) {
+    if (fraction <= 0.0f) return false;
+    float d = fraction * maxDistance;
     if (d > best.distance || (d == best.distance && index > best.collider.index)) return false;
-    best.point = toGlm(cb.m_hitPointWorld);
-    best.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+    best.point = toGlm(point);
+    best.normal = glm::normalize(toGlm(normal));
     best.distance = d;
     best.collider = c.handle(index);
     best.body = c.desc.body;
     return true;
+}
+
+template <class Rec>
+bool keepCloserCastHit(const btCollisionWorld::ClosestConvexResultCallback& cb, float maxDistance, uint32_t index,
+                       const Rec& c, RaycastHit& best) {
+    return cb.hasHit() &&
+           keepCloserCastHit(cb.m_closestHitFraction, cb.m_hitPointWorld, cb.m_hitNormalWorld, maxDistance, index, c, best);
 }
 
 bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
@@ -253,6 +347,15 @@ bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::
         impl_->forEachCollider(obj, [&](uint32_t index, const ColliderRec& c, const btTransform& xf) {
             if (!impl_->colliderPasses(c, mask, triggers)) return;
             if (isConvex(c) && signedDistance(c, xf, from) < radius) return;
+            const ShapeType type = c.desc.shape.type;
+            if (type == ShapeType::Box || type == ShapeType::Sphere) {
+                btScalar fraction;
+                btVector3 point, normal;
+                if (analyticSphereSweep(c, xf, from, to, radius, fraction, point, normal) &&
+                    keepCloserCastHit(fraction, point, normal, maxDistance, index, c, best))
+                    found = true;
+                return;
+            }
             btCollisionWorld::ClosestConvexResultCallback cb(from, to);
             btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, const_cast<btCollisionObject*>(obj), c.shape.get(),
                                                 xf, cb, 0.0f);

@@ -452,6 +452,7 @@ TEST(PhysicsQueries, SphereCastSkipsOnlyShapesItStartsIn) {
         glm::quat rotation;
         glm::vec3 start;
         float shapeHitDistance;  // < 0: the cast passes on to the wall
+        glm::vec3 normal{0.0f};  // checked with the contact point when set
     };
     const glm::quat turned = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0));
     const glm::quat none(1, 0, 0, 0);
@@ -461,11 +462,15 @@ TEST(PhysicsQueries, SphereCastSkipsOnlyShapesItStartsIn) {
     const Case cases[] = {
         {"inside a box", box, none, {0.5f, 0.2f, 0}, -1},
         {"within the radius of a face", box, none, {-1.29f, 0, 0}, -1},
-        {"clear of a face", box, none, {-1.31f, 0, 0}, 0.01f},
+        {"clear of a face", box, none, {-1.31f, 0, 0}, 0.01f, {-1, 0, 0}},
+        {"past a corner's edges, onto the corner", box, none, {-2, 1.2f, 1.2f}, 0.9f, glm::normalize(glm::vec3(-0.1f, 0.2f, 0.2f))},
+        {"past a corner by more than the radius", box, none, {-2, 1.25f, 1.25f}, -1},
+        {"over the top by more than the radius", box, none, {-2, 1.31f, 0}, -1},
+        {"over the top edge, onto it", box, none, {-2, 1.2f, 0}, 2 - 1 - std::sqrt(0.09f - 0.04f), glm::normalize(glm::vec3(-std::sqrt(0.05f), 0.2f, 0))},
         {"within the radius of a turned box's edge", box, turned, {-r2 - 0.29f, 0, 0}, -1},
         {"clear of a turned box's edge", box, turned, {-r2 - 0.31f, 0, 0}, 0.01f},
         {"within the radius of a sphere", ball, none, {-1.29f, 0, 0}, -1},
-        {"clear of a sphere", ball, none, {-1.31f, 0, 0}, 0.01f},
+        {"clear of a sphere", ball, none, {-1.31f, 0, 0}, 0.01f, {-1, 0, 0}},
         {"within the radius of a capsule's side", capsule, none, {-0.79f, 0, 0}, -1},
         {"clear of a capsule's cap beside its side", capsule, none, {-0.75f, 0.95f, 0}, 0.75f - std::sqrt(0.64f - 0.45f * 0.45f)},
     };
@@ -477,8 +482,11 @@ TEST(PhysicsQueries, SphereCastSkipsOnlyShapesItStartsIn) {
             EXPECT_EQ(hit.collider, wall) << c.name;
         } else {
             EXPECT_EQ(hit.collider, shape) << c.name;
-            // Bullet's sweep rounds box edges by the collision margin (0.04 m).
-            EXPECT_NEAR(hit.distance, c.shapeHitDistance, 0.02f) << c.name;
+            EXPECT_NEAR(hit.distance, c.shapeHitDistance, 5e-3f) << c.name;
+            if (glm::length(c.normal) > 0) {
+                EXPECT_LT(glm::length(hit.normal - c.normal), 1e-3f) << c.name;
+                EXPECT_LT(glm::length(hit.point - (c.start + glm::vec3(hit.distance, 0, 0) - c.normal * 0.3f)), 1e-3f) << c.name;
+            }
         }
         world.destroyCollider(shape);
     }
