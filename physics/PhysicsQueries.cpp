@@ -16,8 +16,29 @@ namespace {
 
 const ObjectTag* objectTag(const btCollisionObject* o) { return static_cast<const ObjectTag*>(o->getUserPointer()); }
 
-struct RayCandidates : btBroadphaseRayCallback {
+// Candidate lists borrow their storage from a per-thread pool: warm queries allocate nothing.
+struct PooledObjects {
     std::vector<const btCollisionObject*> objects;
+    PooledObjects() {
+        auto& p = pool();
+        if (!p.empty()) {
+            objects = std::move(p.back());
+            p.pop_back();
+        }
+    }
+    ~PooledObjects() {
+        objects.clear();
+        pool().push_back(std::move(objects));
+    }
+    PooledObjects(const PooledObjects&) = delete;
+    PooledObjects& operator=(const PooledObjects&) = delete;
+    static std::vector<std::vector<const btCollisionObject*>>& pool() {
+        thread_local std::vector<std::vector<const btCollisionObject*>> p;
+        return p;
+    }
+};
+
+struct RayCandidates : btBroadphaseRayCallback, PooledObjects {
     RayCandidates(const btVector3& from, const btVector3& to) {
         btVector3 dir = to - from;
         btScalar len = dir.length();
@@ -34,8 +55,7 @@ struct RayCandidates : btBroadphaseRayCallback {
     }
 };
 
-struct AabbCandidates : btBroadphaseAabbCallback {
-    std::vector<const btCollisionObject*> objects;
+struct AabbCandidates : btBroadphaseAabbCallback, PooledObjects {
     bool process(const btBroadphaseProxy* proxy) override {
         objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return true;

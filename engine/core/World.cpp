@@ -534,22 +534,25 @@ void World::runPhase(void (Component::*fn)()) {
 }
 
 void World::flushStarts() {
-    std::vector<Ref<Component>> waiting;
+    // Batches reuse their storage: components waiting to become live cost no allocation a frame.
+    startWaiting_.clear();
     for (int round = 0; round < 32 && !pendingStart_.empty(); ++round) {
-        std::vector<Ref<Component>> batch;
-        batch.swap(pendingStart_);
-        for (auto& r : batch) {
+        startBatch_.clear();
+        startBatch_.swap(pendingStart_);
+        for (auto& r : startBatch_) {
             Component* c = r.get();
             if (!c || c->started_) continue;
             if (!componentLive(*c)) {
-                waiting.push_back(r);
+                startWaiting_.push_back(r);
                 continue;
             }
             c->started_ = true;
             guarded(*c, "start", [&] { c->start(); });
         }
     }
-    for (auto& r : waiting) pendingStart_.push_back(r);
+    startBatch_.clear();
+    for (auto& r : startWaiting_) pendingStart_.push_back(r);
+    startWaiting_.clear();
 }
 
 void World::physicsStep() {

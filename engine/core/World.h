@@ -317,6 +317,7 @@ private:
     std::vector<Ref<GameObject>> transformChanges_;
     std::vector<Ref<GameObject>> takenChanges_;
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> startBatch_, startWaiting_;  // flushStarts' reused storage
     std::vector<Ref<Component>> pendingAwake_;  // built during construction
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
