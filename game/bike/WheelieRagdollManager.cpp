@@ -29,8 +29,9 @@ bool WheelieRagdollManager::ownedHere() const {
     return no && no->isSpawned() && no->isOwner();
 }
 
-void WheelieRagdollManager::report() const {
+void WheelieRagdollManager::report() {
     if (!ownedHere()) return;
+    ++reports_;
     if (world::GameManager_Tevro* gm = world::GameManager_Tevro::Instance(world())) gm->RecklessDrivingDetected();
 }
 

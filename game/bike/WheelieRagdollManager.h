@@ -33,6 +33,8 @@ public:
     float wheelieTimer = 0.0f;
 
     int groundContacts() const { return ground_; }
+    // Reckless-driving reports sent to the game manager so far.
+    int reportsSent() const { return reports_; }
 
     void start() override;
     void fixedUpdate() override;
@@ -43,11 +45,12 @@ public:
 private:
     bool counts(const engine::Component& other) const;
     bool ownedHere() const;
-    void report() const;
+    void report();
     void showSparks(bool on) const;
 
     int touching_ = 0;  // ground-layer colliders inside, vehicles included
     int ground_ = 0;    // of them, those that are not vehicles
+    int reports_ = 0;
 };
 
 // A collider that belongs to a vehicle (its object or a parent carries a VehicleInteraction).
