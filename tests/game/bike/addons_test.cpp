@@ -45,6 +45,8 @@ struct Dial {
         face.transform().setLocalEulerAngles({0, 90, 0});
         needle = &b.w().createObject("Needle", &face.transform());
         needle->transform().setLocalPosition({0.1f, 0, 0});
+        needle->transform().setLocalEulerAngles({0, 0, 30});
+        needle->transform().setLocalScale(glm::vec3(2.0f));
         label = &b.w().createObject("Label").addComponent<engine::ui::Text>();
         meter = &body.addComponent<Speedometer>();
         meter->pointers.push_back({.pointer = needle, .axis = axis, .maxRotationAngle = 270, .maxSpeed = maxSpeed});
@@ -64,6 +66,8 @@ TEST(Speedometer, ShowsWholeKmhAndTurnsTheNeedleOnItsAxis) {
     EXPECT_EQ(axis->gameObject().name(), "axis");
     EXPECT_NEAR(axis->localPosition().x, 0.1f, 1e-6f);  // the rest pose moved to the axis object
     EXPECT_EQ(d.needle->transform().localPosition(), glm::vec3(0.0f));
+    EXPECT_EQ(d.needle->transform().localScale(), glm::vec3(1.0f));
+    EXPECT_NEAR(axis->localEulerAngles().z, 30.0f, 0.01f);  // the rest pose moved to the axis object
     d.at(10.0f);
     EXPECT_EQ(d.label->text, "36");
     d.at(9.99f);

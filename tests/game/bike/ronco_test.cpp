@@ -193,4 +193,97 @@ TEST(BikeStatus, DislodgedBeyond65Degrees) {
     EXPECT_TRUE(status->dislodged.value());  // no body: the fallback
 }
 
+TEST(RoncoAudio, TemplateSourcesArePreparedAndLoopsKeepPlaying) {
+    BikeWorld b;
+    Rumble r(b.bike->gameObject());
+    for (auto* s : {r.audio->parado.get(), r.audio->acelerando.get(), r.audio->reduzindo.get(), r.audio->corte.get()}) {
+        SCOPED_TRACE(s->gameObject().name());
+        EXPECT_EQ(s->dopplerLevel, 0.0f);
+        EXPECT_EQ(s->spatialBlend, 0.0f);
+        EXPECT_FALSE(s->playOnAwake);
+    }
+    EXPECT_TRUE(r.audio->parado->loop);
+    EXPECT_TRUE(r.audio->acelerando->loop);
+    EXPECT_FALSE(r.audio->reduzindo->loop);
+    EXPECT_FALSE(r.audio->corte->loop);
+    b.w().input().pressKey(engine::Key::W);
+    b.run(0.5f);
+    EXPECT_GT(r.audio->acelerando->time(), 0.4f);  // played on, not restarted each frame
+}
+
+TEST(RoncoAudio, ButtonsAndTheWheelieKeyOnTheRiddenBikeOnly) {
+    BikeWorld b;
+    auto* manager = b.w().system<net::NetworkManager>();
+    auto* other = manager->spawnTemplate("Bike", {.owner = manager->session().localClientId()},
+                                         {.position = glm::vec3(6.0f, 0.45f, 0.0f)});
+    other->getComponent<game::bike::BikeInputProvider>()->setEnabled(false);
+    Rumble ridden(b.bike->gameObject()), parked(other->gameObject());
+    auto& cut = b.w().createObject("CutButton").addComponent<game::bike::UiButton_RFT_Pro>();
+    auto& wheelie = b.w().createObject("WheelieButton").addComponent<game::bike::UiButton_RFT_Pro>();
+    for (Rumble* r : {&ridden, &parked}) {
+        r->audio->corteBtn = &cut;
+        r->audio->wheelieBtn = &wheelie;
+        r->audio->accelerateBtn = &wheelie;  // pressed only while the wheelie button is
+    }
+    cut.isPressed = true;
+    b.run(0.1f);
+    EXPECT_EQ(ridden.playing(), "Corte");
+    EXPECT_EQ(parked.playing(), "Parado");
+    cut.isPressed = false;
+    b.run(0.1f);
+    ridden.audio->accelerateBtn = nullptr;
+    parked.audio->accelerateBtn = nullptr;
+    wheelie.isPressed = true;
+    b.run(0.1f);
+    EXPECT_EQ(ridden.playing(), "Acelerando");
+    EXPECT_EQ(parked.playing(), "Parado");
+    wheelie.isPressed = false;
+    b.run(0.5f);
+    b.w().input().pressKey(engine::Key::LeftShift);
+    b.run(0.1f);
+    EXPECT_EQ(ridden.playing(), "Acelerando");
+    EXPECT_EQ(parked.playing(), "Parado");
+}
+
+TEST(RoncoAudio, ABikeFoundLaterIsTheNearest) {
+    BikeWorld b;
+    engine::GameObject* far = b.w().instantiate("Bike", {.position = glm::vec3(30.0f, 0.45f, 0.0f)});
+    ASSERT_NE(far, nullptr);
+    engine::GameObject& loose = b.w().createObject("Loose rumble");
+    loose.transform().setPosition({28.0f, 0.0f, 0.0f});
+    auto& audio = loose.addComponent<BikeRoncoAudio>();
+    audio.debugLogs = true;
+    b.run(0.3f);
+    EXPECT_FALSE(audio.bike);
+    b.run(0.3f);
+    EXPECT_EQ(audio.bike.get(), far->getComponent<game::bike::MototrixControllerPro>());
+}
+
+TEST(RoncoStateSync, OnlyTheOwnerWritesAndOnlyOnAChange) {
+    SyncPeers peers(1);
+    const net::NetworkObjectId id = peers.spawn(peers.managers[1]->session().localClientId());
+    peers.step(10);
+    auto* copy = peers.managers[0]->networkObject(id)->getComponent<BikeRoncoStateSync>();
+    auto* owned = peers.managers[1]->networkObject(id)->getComponent<BikeRoncoStateSync>();
+    const auto errors = [&](std::size_t peer) { return peers.worlds[peer]->log().count(engine::LogLevel::Error); };
+    const std::size_t before = errors(0);
+    copy->OwnerSetState(RoncoState::Corte);
+    copy->setCurrentState(RoncoState::Corte);
+    EXPECT_EQ(copy->CurrentState(), RoncoState::Idle);
+    EXPECT_EQ(errors(0), before);  // not even a refused write
+    owned->gameObject().getComponentInChildren<BikeRoncoAudio>()->setEnabled(false);  // no machine writing
+    owned->debugLogs = true;
+    owned->OwnerSetState(RoncoState::Corte);
+    owned->OwnerSetState(RoncoState::Corte);
+    int lines = 0;
+    for (const auto& l : peers.worlds[1]->log().lines()) lines += l.text == "[BikeRoncoStateSync] -> Corte";
+    EXPECT_EQ(lines, 1);
+    peers.step(5);
+    EXPECT_EQ(copy->CurrentState(), RoncoState::Corte);
+    auto* status = peers.managers[0]->networkObject(id)->getComponent<game::bike::BikeStatusLite>();
+    status->SetDislodged(true);
+    EXPECT_FALSE(status->dislodged.value());
+    EXPECT_EQ(errors(0), before);
+}
+
 }  // namespace

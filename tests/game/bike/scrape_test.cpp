@@ -163,6 +163,16 @@ TEST(TailScrape, ACopyNotOwnedHereNeitherReportsNorCrashesButSparks) {
     EXPECT_EQ(m->reportsSent(), 0);
 }
 
+TEST(TailScrape, ALeaveWithNothingInsideChangesNothing) {
+    Scrape s;
+    auto& g = s.collider("g");
+    s.m->onTriggerExit(g);
+    s.m->onTriggerEnter(g);
+    s.b.run(0.2f);
+    EXPECT_TRUE(s.sparks->activeSelf());
+    EXPECT_NEAR(s.m->wheelieTimer, 0.2f, 1e-4f);
+}
+
 TEST(ColliderSound, FollowsGroundCollidersIn) {
     Scrape s;
     auto* sound = s.m->getComponent<game::bike::ColliderSound>();
