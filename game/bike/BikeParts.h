@@ -9,7 +9,11 @@ namespace game::bike {
 
 
 // The crash of one bike and its rider.
-class RagdollActivator : public engine::Component {};
+class RagdollActivator : public engine::Component {
+public:
+    void ForceActivateRagdoll() {}
+    void ReEnableBike() {}
+};
 
 
 // Holder of the rider pose target nodes.

@@ -8,6 +8,7 @@
 #include "engine/ui/Controls.h"
 #include "game/bike/BikeInputProvider.h"
 #include "physics/Components.h"
+#include "game/cars/AIVehicleController.h"
 #include "game/cars/AngularVelocityReducer.h"
 #include "game/cars/AudioSystem.h"
 #include "game/cars/CarSwitcher.h"
@@ -234,6 +235,7 @@ void registerAddOns(engine::TypeRegistry& reg) {
         .field("switcher", &CarTestMonitor::switcher)
         .field("restSeconds", &CarTestMonitor::restSeconds, {.unit = "s"});
     reg.add<LocalCarSpawner>("LocalCarSpawner").field("carTemplate", &LocalCarSpawner::carTemplate);
+    reg.add<AIVehicleController>("AIVehicleController");
 }
 
 }  // namespace

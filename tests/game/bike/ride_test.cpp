@@ -334,7 +334,7 @@ TEST(BikeRide, DegenerateWheelbaseAndFrameStayFinite) {
     EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
     b.drive({.Accelerate = 1}, 1.0f);
     EXPECT_TRUE(finite(b.position()));
-    EXPECT_EQ(b.w().log().count(engine::LogLevel::Warning), 1u);  // only the missing tyre smoke template
+    EXPECT_EQ(b.w().log().count(engine::LogLevel::Warning), 0u);
 }
 
 TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
