@@ -11,6 +11,8 @@
 #include "game/world/GameManager_Tevro.h"
 #include "game/world/VehicleMobileUi.h"
 #include "physics/Components.h"
+#include "physics/Physics.h"
+#include <fstream>
 
 namespace {
 
@@ -390,3 +392,46 @@ TEST(RespawnOnline, EveryPeerEndsAtThePointTheOwnerDrew) {
 }
 
 }  // namespace
+
+// ---- The gameplay scene's content
+
+TEST(GameplayScene, WiresTheManagerTheHudsTheMenuAndTheCrashWall) {
+    Solo s;
+    std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/gameplay.json");
+    ASSERT_TRUE(s.w->scenes().loadSceneFromJson(engine::Json::parse(in), "gameplay", 3));
+    s.step(2);
+    auto* gm = GameManager_Tevro::Instance(*s.w);
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->playerSpawnPoints.size(), 4u);
+    for (const auto& p : gm->playerSpawnPoints) EXPECT_NE(p.get(), nullptr);
+    ASSERT_NE(gm->bikeSpawnPoint.get(), nullptr);
+    EXPECT_EQ(gm->Bikes, (std::vector<std::string>{"Bike"}));
+    EXPECT_NE(gm->loadedBike(), nullptr);
+    const auto& b = gm->mobileInputButtons;
+    for (const auto* r : {&b.AccelerateButton, &b.ReverseButton, &b.HandBrakeButton, &b.SteeringLeftButton,
+                          &b.SteeringRightButton, &b.WheelieButton})
+        EXPECT_NE(r->get(), nullptr);
+    EXPECT_NE(b.joystick.get(), nullptr);
+    for (const auto* r : {&gm->playerUi, &gm->vehicleUi, &gm->EnterVehicleButton, &gm->PassengerEnterVehicleButton,
+                          &gm->npcPickupButton})
+        EXPECT_NE(r->get(), nullptr);
+    EXPECT_NE(gm->tPSCameraController.get(), nullptr);
+    EXPECT_NE(VehicleMobileUi::Instance(*s.w), nullptr);
+    EXPECT_FALSE(gm->vehicleUi->activeSelf()) << "the vehicle HUD waits for a seat";
+    std::vector<std::string> names;
+    for (engine::Transform* t : gm->vehicleUi->transform().children()) names.push_back(t->gameObject().name());
+    for (const char* name : {"Accelerate", "Brake", "Handbrake", "Steer Left", "Steer Right", "Wheelie", "Cut",
+                             "Floating Joystick", "NpcPickupButton"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_EQ(b.ReverseButton->gameObject().name(), "Reverse");
+    EXPECT_NE(s.w->find("ModMenuSpawner/OpenMenuButton"), nullptr);
+    // The host's menu bike: 5 m ahead of the first player spawner; the wall 20 to 30 m beyond it.
+    engine::GameObject* wall = s.w->find("Crash Wall");
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->layer(), physics::nameToLayer(*s.w, "Walls"));
+    engine::GameObject* first = s.w->findAllWithTag("Spawner").front();
+    const glm::vec3 bike = first->transform().position() + first->transform().forward() * 5.0f;
+    const float ahead = glm::dot(wall->transform().position() - bike, first->transform().forward());
+    EXPECT_GE(ahead, 20.0f);
+    EXPECT_LE(ahead, 30.0f);
+}
