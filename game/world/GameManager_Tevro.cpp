@@ -415,6 +415,9 @@ void GameManager_Tevro::ResetPlayerRagdollState(engine::GameObject& go) {
         diag("[GameManager_Tevro] Animation controller enabled for: " + go.name());
     }
     if (auto* controller = go.getComponent<character::KQCharacterController>()) {
+        // The brain's own revival first (layer, collider, animation and health of the living); the
+        // flags alone would leave the death's layer and pose behind.
+        controller->RessurectCharacter();
         controller->IsDead = false;
         controller->DisableAllMove = false;
         controller->CanMove = true;
