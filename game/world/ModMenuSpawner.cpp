@@ -184,12 +184,15 @@ void ModMenuSpawner::onSpawnRequest(net::ClientId sender, std::int32_t categoryI
     if (fromCatalogue_ && categoryIndex == 0 && std::size_t(prefabIndex) < catalogueHeights_.size())
         position.y += catalogueHeights_[std::size_t(prefabIndex)];
 
-    if (auto it = _playerSpawnedVehicleMap.find(sender); it != _playerSpawnedVehicleMap.end()) {
-        if (net::NetworkObjectBase* old = nm->session().spawnedObject(it->second)) retire(*old);
-        _playerSpawnedVehicleMap.erase(it);
-    }
+    // The new vehicle first: a template that cannot be made leaves the player the one they have.
     net::NetworkObject* vehicle = nm->spawnTemplate(prefab, {.owner = sender}, {.position = position, .rotation = rotation});
-    if (vehicle) _playerSpawnedVehicleMap[sender] = vehicle->networkObjectId();
+    if (!vehicle) {
+        log.error("[ModMenuSpawner] Cannot spawn " + prefab);
+        return;
+    }
+    if (auto it = _playerSpawnedVehicleMap.find(sender); it != _playerSpawnedVehicleMap.end())
+        if (net::NetworkObjectBase* old = nm->session().spawnedObject(it->second)) retire(*old);
+    _playerSpawnedVehicleMap[sender] = vehicle->networkObjectId();
 }
 
 void ModMenuSpawner::retire(net::NetworkObjectBase& vehicle) {

@@ -6,6 +6,9 @@
 
 #include "../character/NetFixture.h"
 #include "engine/render/Render.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/Camera.h"
+#include "engine/ui/Controls.h"
 #include "game/bike/BikeInputProvider.h"
 #include "game/character/TPSCameraController.h"
 #include "game/world/GameManager_Tevro.h"
@@ -85,11 +88,15 @@ class LoadBike : public ::testing::TestWithParam<SelectedCase> {};
 TEST_P(LoadBike, LoadsTheSelectedBikeAsAPlainCopyWithTheOnScreenControls) {
     Solo s;
     if (GetParam().selected) s.w->prefs().setInt("selected", *GetParam().selected);
-    auto& accelerate = s.w->createObject("Accelerate").addComponent<game::bike::UiButton_RFT_Pro>();
+    auto button = [&](const char* name) { return &s.w->createObject(name).addComponent<game::bike::UiButton_RFT_Pro>(); };
+    GameManager_Tevro::MobileInputButtons controls{
+        .AccelerateButton = button("A"), .ReverseButton = button("R"), .HandBrakeButton = button("H"),
+        .SteeringLeftButton = button("L"), .SteeringRightButton = button("Rt"), .WheelieButton = button("W"),
+        .joystick = &s.w->createObject("J").addComponent<engine::ui::FloatingJoystick>()};
     auto& gm = s.manager([&](GameManager_Tevro& gm) {
         gm.bikeSpawnPoint = s.point("Bike Spawn", {3.0f, 0.5f, 4.0f}).ref();
         gm.Bikes = {"Bike", "PlayerCapsule"};
-        gm.mobileInputButtons.AccelerateButton = &accelerate;
+        gm.mobileInputButtons = controls;
     });
     s.step(2);
     engine::GameObject* bike = gm.loadedBike();
@@ -98,7 +105,13 @@ TEST_P(LoadBike, LoadsTheSelectedBikeAsAPlainCopyWithTheOnScreenControls) {
     auto* provider = bike->getComponentInChildren<game::bike::BikeInputProvider>(true);
     EXPECT_EQ(provider != nullptr, GetParam().loadsBike);
     if (provider) {
-        EXPECT_EQ(provider->AccelerateButton.get(), &accelerate);
+        EXPECT_EQ(provider->AccelerateButton.get(), controls.AccelerateButton.get());
+        EXPECT_EQ(provider->ReverseButton.get(), controls.ReverseButton.get());
+        EXPECT_EQ(provider->HandBrakeButton.get(), controls.HandBrakeButton.get());
+        EXPECT_EQ(provider->SteeringLeftButton.get(), controls.SteeringLeftButton.get());
+        EXPECT_EQ(provider->SteeringRightButton.get(), controls.SteeringRightButton.get());
+        EXPECT_EQ(provider->WheelieButton.get(), controls.WheelieButton.get());
+        EXPECT_EQ(provider->joystick.get(), controls.joystick.get());
         EXPECT_FALSE(game::world::vehicleIsSpawned(*provider)) << "never spawned: its seats offer nothing";
     }
     EXPECT_EQ(s.w->time().targetFrameRate, 60);
@@ -159,8 +172,15 @@ TEST(GameManager, SwitchesTheHudTheContextButtonsAndTheCamera) {
     gm.ShowPassengerEnterVehicleButton();
     EXPECT_TRUE(passenger.activeSelf());
     EXPECT_EQ(s.count("ShowPassengerEnterVehicleButton"), 1);
-    gm.ShowNpcPickupButton();  // no button set: only the log
-    EXPECT_EQ(s.count("ShowNpcPickupButton"), 1);
+    gm.HidePassengerEnterVehicleButton();
+    EXPECT_FALSE(passenger.activeSelf());
+    gm.ShowEnterVehicleButton();
+    EXPECT_TRUE(enter.activeSelf());
+    gm.ShowNpcPickupButton();  // no button set: only the logs
+    gm.HideNpcPickupButton();
+    for (const char* line : {"ShowEnterVehicleButton", "HidePassengerEnterVehicleButton", "ShowNpcPickupButton",
+                             "HideNpcPickupButton"})
+        EXPECT_EQ(s.count(line), 1) << line;
     gm.disablePlayerCamera();
     EXPECT_TRUE(cam.activeSelf()) << "no camera set: nothing";
     gm.tPSCameraController = &tps;
@@ -218,6 +238,7 @@ struct Respawn : ::testing::Test {
     physics::BoxCollider* disabled = nullptr;  // off before the death, must stay off
     engine::MeshRenderer* mesh = nullptr;
     physics::Rigidbody* body = nullptr;
+    engine::anim::Animator* animator = nullptr;
 
     GameManager_Tevro& gm(const std::function<void(GameManager_Tevro&)>& setUp = {}) { return s.manager(setUp); }
 
@@ -232,6 +253,8 @@ struct Respawn : ::testing::Test {
         disabled = &child.addComponent<physics::BoxCollider>();
         disabled->setEnabled(false);
         mesh = &child.addComponent<engine::MeshRenderer>();
+        animator = &character->addComponent<engine::anim::Animator>();
+        animator->setEnabled(false);
         character->setLayerRecursively(9);  // "Character": not ground
     }
 };
@@ -251,6 +274,7 @@ TEST_F(Respawn, HidesForASecondKeepingOnlyTheCapsuleThenRestoresWhatWasOn) {
     EXPECT_TRUE(limb->enabled());
     EXPECT_FALSE(disabled->enabled()) << "what was off before stays off";
     EXPECT_FALSE(body->isKinematic()) << "released";
+    EXPECT_TRUE(animator->enabled());
     const glm::vec3 at = character->transform().position();
     EXPECT_NEAR(glm::distance(glm::vec2(at.x, at.z), glm::vec2(20.0f, 0.0f)), 0.0f, 0.05f) << "at the spawn point";
     EXPECT_GT(at.y, 0.4f) << "on the ground";
@@ -381,7 +405,15 @@ TEST(RespawnOnline, EveryPeerEndsAtThePointTheOwnerDrew) {
     }
     GameManager_Tevro::Instance(*peers.worlds[0])->StartPlayerRespawnSequence(&onHost->gameObject());
     GameManager_Tevro::Instance(*peers.worlds[1])->StartPlayerRespawnSequence(&onClient->gameObject());
-    peers.run(2.5f);
+    peers.run(0.5f);
+    EXPECT_FALSE(onClient->enabled()) << "the controller is off while hidden";
+    EXPECT_FALSE(onHost->enabled());
+    onClient->DisableAllMove = true;
+    onClient->CanMove = false;
+    peers.run(2.0f);
+    EXPECT_TRUE(onClient->enabled());
+    EXPECT_FALSE(onClient->DisableAllMove);
+    EXPECT_TRUE(onClient->CanMove);
     const glm::vec3 mine = onClient->transform().position();
     bool atAPoint = false;
     for (const glm::vec3& p : at) atAPoint = atAPoint || glm::distance(glm::vec2(mine.x, mine.z), glm::vec2(p.x, p.z)) < 0.3f;
@@ -416,6 +448,8 @@ TEST(GameplayScene, WiresTheManagerTheHudsTheMenuAndTheCrashWall) {
                           &gm->npcPickupButton})
         EXPECT_NE(r->get(), nullptr);
     EXPECT_NE(gm->tPSCameraController.get(), nullptr);
+    EXPECT_EQ(s.count("GameManager: Camera viewport set to full screen"), 1);
+    EXPECT_EQ(engine::Camera::main(*s.w)->rect, (engine::Rect{0.0f, 0.0f, 1.0f, 1.0f}));
     EXPECT_NE(VehicleMobileUi::Instance(*s.w), nullptr);
     EXPECT_FALSE(gm->vehicleUi->activeSelf()) << "the vehicle HUD waits for a seat";
     std::vector<std::string> names;
@@ -434,4 +468,35 @@ TEST(GameplayScene, WiresTheManagerTheHudsTheMenuAndTheCrashWall) {
     const float ahead = glm::dot(wall->transform().position() - bike, first->transform().forward());
     EXPECT_GE(ahead, 20.0f);
     EXPECT_LE(ahead, 30.0f);
+}
+
+TEST(GameManager, ReportsTheSpawnPoints) {
+    const struct {
+        bool bikePoint, secondPoint, fallback;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {true, true, true, {"✅ Bike Spawn Point: Bike Spawn at (1.00, 2.00, 3.00)", "✅ Player Spawn Point 0: P at (0.00, 0.00, 0.00)",
+                            "✅ Player Spawn Point 1: Q at (0.00, 0.00, 0.00)", "📊 Valid Player Spawn Points: 2/2"}},
+        {false, false, true, {"❌ Bike Spawn Point is not assigned!", "✅ Player Spawn Point 0: P at (0.00, 0.00, 0.00)",
+                              "⚠️ Player Spawn Point 1 is null", "📊 Valid Player Spawn Points: 1/2"}},
+    };
+    for (const auto& c : cases) {
+        Solo s;
+        auto& gm = s.manager();
+        if (c.bikePoint) gm.bikeSpawnPoint = s.point("Bike Spawn", {1.0f, 2.0f, 3.0f}).ref();
+        gm.playerSpawnPoints = {s.point("P", {}).ref(),
+                                c.secondPoint ? s.point("Q", {}).ref() : engine::Ref<engine::GameObject>()};
+        gm.ValidateSpawnPointSetup();
+        EXPECT_EQ(s.count("=== GameManager_Tevro Spawn Point Validation ==="), 1);
+        for (const auto& l : c.lines) EXPECT_EQ(s.count(l), 1) << l;
+        EXPECT_EQ(s.count("====================================="), 1);
+    }
+    for (bool fallback : {true, false}) {
+        Solo s;
+        auto& gm = s.manager([&](GameManager_Tevro& g) { g.useBikeSpawnAsFallback = fallback; });
+        gm.ValidateSpawnPointSetup();
+        EXPECT_EQ(s.count("⚠️ No Player Spawn Points assigned!"), 1);
+        EXPECT_EQ(s.count("ℹ️ Will use bike spawn point as fallback for player respawn"), fallback ? 1 : 0);
+        EXPECT_EQ(s.count("❌ No fallback enabled - player respawn will fail!"), fallback ? 0 : 1);
+    }
 }

@@ -38,7 +38,8 @@ struct Menu : ::testing::Test {
     std::vector<NetworkPrefabEntry> catalogue = {
         {.Prefab = "Scooter", .Icon = "scooter icon", .IndividualHeightOffset = 0.5f},
         {.Prefab = "", .Icon = "lost icon"},
-        {.Prefab = "Van", .Icon = "", .IndividualHeightOffset = 1.25f}};
+        {.Prefab = "Van", .Icon = "", .IndividualHeightOffset = 1.25f},
+        {.Prefab = "Cart"}};  // known only through the menu
     net::NetworkObjectId menuId = 0;
 
     void SetUp() override {
@@ -74,6 +75,7 @@ struct Menu : ::testing::Test {
             m.cardPrefab = "GarageCard";
             auto& content = world.createObject("Menu Content");
             m.menuContent = content.ref();
+            m.categoryTitle = &content.addComponent<engine::ui::Text>();
             go.setActive(true);
             return &go;
         });
@@ -202,7 +204,8 @@ TEST_F(Menu, OutOfRangeIndexesAndGapsSpawnNothingAndKeepTheCurrentVehicle) {
     ASSERT_NE(current, nullptr);
     const struct {
         int cat, prefab;
-    } bad[] = {{-1, 0}, {0, -1}, {1, 0}, {0, 2}, {INT32_MIN, INT32_MAX}};
+    } bad[] = {{-1, 0}, {0, -1}, {1, 0}, {0, 3}, {INT32_MIN, INT32_MAX},
+               {0, 2}};  // "Cart": in the catalogue, but no template can make it
     for (const auto& b : bad) {
         peers.run(1.1f);
         request(1, b.cat, b.prefab);
@@ -213,7 +216,8 @@ TEST_F(Menu, OutOfRangeIndexesAndGapsSpawnNothingAndKeepTheCurrentVehicle) {
 
 TEST_F(Menu, TheCooldownHoldsOnTheClientAndOnTheServer) {
     player(1, {60.0f, 0.02f, -20.0f});
-    // Two taps within a second send one request.
+    // Two taps within a second send one request (the server would take both here).
+    menu(0)->spawnCooldown = 0.0f;
     menu(1)->TrySpawn(0, 0);
     peers.step(5);
     menu(1)->TrySpawn(0, 1);
@@ -221,6 +225,7 @@ TEST_F(Menu, TheCooldownHoldsOnTheClientAndOnTheServer) {
     EXPECT_EQ(spawnedNamed(0, "Scooter"), 1u);
     EXPECT_EQ(spawnedNamed(0, "Van"), 0u);
     // A client that skips its own check: the server takes one call a second.
+    menu(0)->spawnCooldown = 1.0f;
     peers.run(1.1f);
     request(1, 0, 1);
     request(1, 0, 0);
@@ -243,7 +248,24 @@ TEST_F(Menu, TheCatalogueSkipsEntriesWithoutATemplateAndTheCardsKeepTheirIndexes
     ModMenuSpawner& m = *menu(1);
     ASSERT_EQ(m.categories.size(), 1u);
     EXPECT_EQ(m.categories[0].name, "Veículos");
-    EXPECT_EQ(m.categories[0].prefabs, (std::vector<std::string>{"Scooter", "Van"}));
+    EXPECT_EQ(m.categories[0].prefabs, (std::vector<std::string>{"Scooter", "Van", "Cart"}));
+    EXPECT_EQ(m.categoryTitle->text, "Veículos");
+    for (std::size_t p = 0; p < peers.worlds.size(); ++p)
+        EXPECT_TRUE(peers.managers[p]->session().isTemplateRegistered(net::NetworkManager::templateIdOf("Cart")))
+            << "every peer knows the catalogue's templates, peer " << p;
+    // The catalogue's cards: title and image, neither catching touches; no image, no thumbnail.
+    const auto& cards = m.buttonPanel->transform().children();
+    ASSERT_EQ(cards.size(), 3u);
+    auto* scooter = cards[0]->gameObject().getComponent<game::world::GarageCardUI>();
+    auto* van = cards[1]->gameObject().getComponent<game::world::GarageCardUI>();
+    ASSERT_TRUE(scooter && van);
+    EXPECT_EQ(scooter->title->text, "Scooter");
+    EXPECT_FALSE(scooter->title->raycastTarget);
+    EXPECT_EQ(scooter->thumb->sprite, "scooter icon");
+    EXPECT_TRUE(scooter->thumb->enabled());
+    EXPECT_TRUE(scooter->thumb->preserveAspect);
+    EXPECT_FALSE(scooter->thumb->raycastTarget);
+    EXPECT_FALSE(van->thumb->enabled());
     // A category with a hole: the cards skip it, the tap of the last one names index 2.
     for (std::size_t p = 0; p < peers.worlds.size(); ++p)
         menu(p)->categories.push_back({.name = "Extra", .prefabs = {"Scooter", "", "Van"}, .icons = {"a"}});
