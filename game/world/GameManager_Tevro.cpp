@@ -228,6 +228,11 @@ void GameManager_Tevro::StartPlayerRespawnSequence(engine::GameObject* playerObj
     }
     respawns_.push_back({.player = playerObject->ref()});
     engine::RoutineHandle h = startRoutine(HandlePlayerRespawnSequence(playerObject->ref()));
+    if (!h) {
+        // Refused (the manager's object is inactive): nothing was hidden, nothing runs.
+        endRun(playerObject);
+        return;
+    }
     if (RespawnRun* run = findRun(*playerObject)) run->routine = h;
 }
 
