@@ -11,6 +11,7 @@
 #include "engine/ui/Controls.h"
 #include "game/bike/BikeInputProvider.h"
 #include "game/character/TPSCameraController.h"
+#include "game/character/AdvancedRagdollController.h"
 #include "game/world/GameManager_Tevro.h"
 #include "game/world/VehicleMobileUi.h"
 #include "physics/Components.h"
@@ -178,9 +179,16 @@ TEST(GameManager, SwitchesTheHudTheContextButtonsAndTheCamera) {
     EXPECT_TRUE(enter.activeSelf());
     gm.ShowNpcPickupButton();  // no button set: only the logs
     gm.HideNpcPickupButton();
-    for (const char* line : {"ShowEnterVehicleButton", "HidePassengerEnterVehicleButton", "ShowNpcPickupButton",
-                             "HideNpcPickupButton"})
+    auto& pickup = s.w->createObject("Pickup");
+    gm.npcPickupButton = pickup.ref();
+    gm.HideNpcPickupButton();
+    EXPECT_FALSE(pickup.activeSelf());
+    gm.ShowNpcPickupButton();
+    EXPECT_TRUE(pickup.activeSelf());
+    for (const char* line : {"ShowEnterVehicleButton", "HidePassengerEnterVehicleButton"})
         EXPECT_EQ(s.count(line), 1) << line;
+    EXPECT_EQ(s.count("ShowNpcPickupButton"), 2);
+    EXPECT_EQ(s.count("HideNpcPickupButton"), 2);
     gm.disablePlayerCamera();
     EXPECT_TRUE(cam.activeSelf()) << "no camera set: nothing";
     gm.tPSCameraController = &tps;
@@ -363,6 +371,15 @@ TEST_F(Respawn, ChoosesASpawnPointTheFallbackOrStaysInPlace) {
     }
 }
 
+TEST_F(Respawn, AnInactiveManagerStartsNothing) {
+    auto& m = gm();
+    makeCharacter({0.0f, 5.0f, 0.0f});
+    m.gameObject().setActive(false);
+    m.StartPlayerRespawnSequence(character);
+    EXPECT_EQ(m.runningRespawns(), 0u);
+    EXPECT_TRUE(mesh->enabled());
+}
+
 TEST_F(Respawn, ASecondRevivalCancelsTheFirst) {
     auto& point = s.point("Spawn A", {20.0f, 0.0f, 0.0f});
     s.ground({20.0f, 0.0f, 0.0f});
@@ -412,6 +429,15 @@ TEST(RespawnOnline, EveryPeerEndsAtThePointTheOwnerDrew) {
     onClient->CanMove = false;
     peers.run(2.0f);
     EXPECT_TRUE(onClient->enabled());
+    if (auto* ragdoll = onClient->getComponent<game::character::AdvancedRagdollController>()) {
+        EXPECT_FALSE(ragdoll->RagdollBones.empty());
+        EXPECT_FALSE(ragdoll->RagdollEnabled);
+        for (const auto& bone : ragdoll->RagdollBones)
+            if (auto* b = bone.get()) {
+                EXPECT_TRUE(b->isKinematic());
+                EXPECT_FALSE(b->detectCollisions());
+            }
+    }
     EXPECT_FALSE(onClient->DisableAllMove);
     EXPECT_TRUE(onClient->CanMove);
     const glm::vec3 mine = onClient->transform().position();
