@@ -1,9 +1,19 @@
 #include "game/world/Register.h"
 
 #include "game/world/GameManager_Tevro.h"
+#include "game/world/GarageCardUI.h"
+#include "game/world/ModMenuSpawner.h"
+#include "game/world/NetworkPrefabsList.h"
+#include "game/world/VehicleMobileUi.h"
 
 namespace game::world {
 
-void registerTypes(engine::TypeRegistry& reg) { registerGameManagerTypes(reg); }
+void registerTypes(engine::TypeRegistry& reg) {
+    registerGameManagerTypes(reg);
+    registerVehicleMobileUiTypes(reg);
+    registerNetworkPrefabsListTypes(reg);
+    registerGarageCardUITypes(reg);
+    registerModMenuSpawnerTypes(reg);
+}
 
 }  // namespace game::world
