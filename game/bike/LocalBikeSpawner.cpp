@@ -5,9 +5,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "game/TestSceneNetwork.h"
+#include "game/bike/BikeInputProvider.h"
+#include "physics/Components.h"
 #include "net/NetworkManager.h"
 
 namespace game::bike {
+
+void switchOnTestBike(engine::GameObject& bike) {
+    if (auto* rb = bike.getComponent<physics::Rigidbody>()) rb->setIsKinematic(false);
+    if (auto* input = bike.getComponent<BikeInputProvider>()) input->setEnabled(true);
+}
 
 void LocalBikeSpawner::start() {
     engine::World& w = world();
@@ -21,6 +28,8 @@ void LocalBikeSpawner::start() {
         return;
     }
     spawned_ = &bike->gameObject();
+    // A bike template starts parked (its seat switches it on for a driver); a test bike rides at once.
+    switchOnTestBike(bike->gameObject());
     w.log().info("[Bike] Spawned " + bikeTemplate + " for the local client");
 }
 

@@ -4,6 +4,7 @@
 #include "game/character/AimOnMousePosition.h"
 #include "game/character/AimOnRightJoystickDirection.h"
 #include "game/character/CameraAimAssistent.h"
+#include "game/character/ButtonVirtual.h"
 #include "game/character/Damager.h"
 #include "game/character/DriveVehicles.h"
 #include "game/character/KQCameraController.h"
@@ -36,6 +37,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerCoverTypes(reg);
     registerActionTypes(reg);
     registerDriveVehiclesTypes(reg);
+    registerButtonVirtualTypes(reg);
     registerHoldableItemTypes(reg);
     registerWeaponTypes(reg);
     registerMeleeWeaponTypes(reg);

@@ -78,11 +78,21 @@ void GameManager_Tevro::enablePlayerCamera() {
 
 void registerGameManagerTypes(engine::TypeRegistry& reg) {
     using G = GameManager_Tevro;
+    using B = G::MobileInputButtons;
+    reg.record<B>("MobileInputButtons")
+        .field("AccelerateButton", &B::AccelerateButton)
+        .field("ReverseButton", &B::ReverseButton)
+        .field("HandBrakeButton", &B::HandBrakeButton)
+        .field("SteeringLeftButton", &B::SteeringLeftButton)
+        .field("SteeringRightButton", &B::SteeringRightButton)
+        .field("WheelieButton", &B::WheelieButton)
+        .field("joystick", &B::joystick);
     reg.add<G>("GameManager_Tevro")
         .field("player", &G::player)
         .field("playerIsCaptured", &G::playerIsCaptured)
         .field("enableRespawnDebug", &G::enableRespawnDebug)
         .field("playerSpawnPoints", &G::playerSpawnPoints)
+        .field("mobileInputButtons", &G::mobileInputButtons)
         .method("disablePlayerCamera", &G::disablePlayerCamera)
         .method("enablePlayerCamera", &G::enablePlayerCamera)
         .method("RecklessDrivingDetected", &G::RecklessDrivingDetected);

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+#include "engine/ui/Controls.h"
+#include "game/bike/BikeInputProvider.h"
+
 namespace engine {
 class TypeRegistry;
 class World;
@@ -17,6 +20,14 @@ namespace game::world {
 
 class GameManager_Tevro : public engine::Component {
 public:
+    // The on-screen bike controls handed to the local bike's input provider.
+    struct MobileInputButtons {
+        engine::Ref<bike::UiButton_RFT_Pro> AccelerateButton, ReverseButton, HandBrakeButton, SteeringLeftButton,
+            SteeringRightButton, WheelieButton;
+        engine::Ref<engine::ui::FloatingJoystick> joystick;
+    };
+    MobileInputButtons mobileInputButtons;
+
     engine::Ref<engine::GameObject> player;
     bool playerIsCaptured = false;
     engine::Event<> OnPlayerJoined;
