@@ -45,16 +45,19 @@ void PassengerInteraction::start() {
     if (!vehicleInteraction) world().log().error("PassengerInteraction: VehicleInteraction component not found!");
     currentPassengerId.onChanged.add([this](const std::uint64_t&, const std::uint64_t&) { onSeatValueChanged(); });
     passengerSeatOccupied.onChanged.add([this](const bool&, const bool&) { onSeatValueChanged(); });
+    if (VehicleInteraction* v = vehicleInteraction.get())
+        v->occupied_1.onChanged.add([this](const bool&, const bool&) { onSeatValueChanged(); });
 }
 
 void PassengerInteraction::onSeatValueChanged() {
-    if (isLocalBody(player.get())) UpdateButtonVisibility();
+    if (localInZone_ || inPassengerSeat) UpdateButtonVisibility();
 }
 
 void PassengerInteraction::onTriggerEnter(engine::Component& other) {
     engine::GameObject* body = playerBodyOfCollider(other);
     if (!body) return;
     player = body;
+    if (isLocalBody(body)) localInZone_ = true;
     const bool mine = localPlayerIsPassenger();
     if (!localIsVehicleOwner() && (driverPresent() || mine) && (!passengerSeatOccupied.value() || mine) &&
         isLocalBody(body)) {
@@ -66,19 +69,25 @@ void PassengerInteraction::onTriggerEnter(engine::Component& other) {
 void PassengerInteraction::onTriggerExit(engine::Component& other) {
     engine::GameObject* body = playerBodyOfCollider(other);
     if (!body || !isLocalBody(body)) return;
+    if (inPassengerSeat) return;  // the hidden passenger's body leaves nothing
+    localInZone_ = false;
     canInteract = false;
     if (!localPlayerIsPassenger()) callManager(world(), "HidePassengerEnterVehicleButton");
 }
 
 void PassengerInteraction::UpdateButtonVisibility() {
     const bool mine = localPlayerIsPassenger();
+    // A driver arriving while the local player waits in the zone offers the seat.
+    if (localInZone_ && !localIsVehicleOwner() && driverPresent() && !passengerSeatOccupied.value())
+        canInteract = true;
+    if (!driverPresent() && !mine) canInteract = false;
     const bool show = vehicleInteraction && !localIsVehicleOwner() && (driverPresent() || mine) &&
                       (canInteract || mine) && (mine || !passengerSeatOccupied.value());
     callManager(world(), show ? "ShowPassengerEnterVehicleButton" : "HidePassengerEnterVehicleButton");
 }
 
 void PassengerInteraction::update() {
-    if (!isSpawned() || !isLocalBody(player.get())) return;
+    if (!isSpawned()) return;
     const bool seated = inPassengerSeat && localPlayerIsPassenger();
     if (!seated && !canInteract) return;
     const auto* button = PassengerEnterVehicleButton.get();

@@ -100,6 +100,7 @@ private:
     bool isLocalBody(const engine::GameObject* body) const;
     void onSeatValueChanged();
 
+    bool localInZone_ = false;  // the local player's body stands in the zone
     int disconnectToken_ = -1;
     net::NetworkSession* watched_ = nullptr;
 };

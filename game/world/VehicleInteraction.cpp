@@ -49,13 +49,14 @@ void VehicleInteraction::start() {
 }
 
 void VehicleInteraction::onSeatValueChanged() {
-    if (isLocalBody(player.get())) UpdateButtonVisibility();
+    if (localInZone_ || inVehicle) UpdateButtonVisibility();
 }
 
 void VehicleInteraction::onTriggerEnter(engine::Component& other) {
-    if (occupied_1.value()) return;
     engine::GameObject* body = playerBodyOfCollider(other);
     if (!body) return;
+    if (isLocalBody(body)) localInZone_ = true;
+    if (occupied_1.value()) return;
     player = body;
     if (!passengerSeatTaken() && isLocalBody(body)) {
         canInteract = true;
@@ -64,9 +65,10 @@ void VehicleInteraction::onTriggerEnter(engine::Component& other) {
 }
 
 void VehicleInteraction::onTriggerExit(engine::Component& other) {
-    if (occupied_1.value()) return;
     engine::GameObject* body = playerBodyOfCollider(other);
     if (!body || !isLocalBody(body)) return;
+    if (occupied_1.value()) return;
+    localInZone_ = false;
     canInteract = false;
     callManager(world(), "HideEnterVehicleButton");
 }
@@ -81,11 +83,15 @@ void VehicleInteraction::UpdateButtonVisibility() {
         }
         return;
     }
+    // A seat freed while the local player still stands in its zone is offered again.
+    if (localInZone_) canInteract = true;
     if (canInteract) callManager(world(), "ShowEnterVehicleButton");
 }
 
 void VehicleInteraction::update() {
-    if (!isSpawned() || !isLocalBody(player.get())) return;
+    // Only the local player's own presses count: canInteract is set for its body alone, whichever
+    // body entered the zone last.
+    if (!isSpawned()) return;
     const bool drives = inVehicle && localPlayerDrives();
     if (!drives && !canInteract) return;
     const auto* button = EnterVehicleButton.get();

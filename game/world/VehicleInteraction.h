@@ -115,6 +115,7 @@ private:
     void watchDisconnects();
 
     engine::Ref<engine::GameObject> driverBody_;
+    bool localInZone_ = false;  // the local player's body stands in the zone
     int disconnectToken_ = -1;
     net::NetworkSession* watched_ = nullptr;
 };
