@@ -5,6 +5,8 @@
 #include "game/character/AimOnRightJoystickDirection.h"
 #include "game/character/CameraAimAssistent.h"
 #include "game/character/ButtonVirtual.h"
+#include "game/character/KQVehicleCharacterIK.h"
+#include "game/character/ProceduralDrivingAnimation.h"
 #include "game/character/Damager.h"
 #include "game/character/DriveVehicles.h"
 #include "game/character/KQCameraController.h"
@@ -38,6 +40,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerActionTypes(reg);
     registerDriveVehiclesTypes(reg);
     registerButtonVirtualTypes(reg);
+    registerVehicleCharacterIKTypes(reg);
+    registerProceduralDrivingTypes(reg);
     registerHoldableItemTypes(reg);
     registerWeaponTypes(reg);
     registerMeleeWeaponTypes(reg);
