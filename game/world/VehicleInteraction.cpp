@@ -58,10 +58,7 @@ void VehicleInteraction::onTriggerEnter(engine::Component& other) {
     if (isLocalBody(body)) localInZone_ = true;
     if (occupied_1.value()) return;
     player = body;
-    if (!passengerSeatTaken() && isLocalBody(body)) {
-        canInteract = true;
-        UpdateButtonVisibility();
-    }
+    if (isLocalBody(body)) UpdateButtonVisibility();  // offers the seat when both seats are free
 }
 
 void VehicleInteraction::onTriggerExit(engine::Component& other) {

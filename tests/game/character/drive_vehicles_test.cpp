@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CharacterFixture.h"
+#include "NetFixture.h"
 #include "game/cars/Vehicle.h"
 #include "game/character/DriveVehicles.h"
 #include "game/character/KQVehicleCharacterIK.h"
@@ -137,6 +138,38 @@ TEST(DriveVehicles, AnObstacleBeforeTheNearestAreaClearsTheSearch) {
     k.drive->FindNearVehicles();
     EXPECT_EQ(k.drive->NearestVehicle.get(), nullptr) << "no fall back to the farther one";
     EXPECT_EQ(k.drive->NearestVehicleCharacterIK.get(), nullptr);
+}
+
+// A kit car with its area beside `at`, in one peer's world.
+Vehicle* kitCarBeside(engine::World& w, glm::vec3 at) {
+    auto& car = w.createObject("Kit Car");
+    car.transform().setPosition(at + glm::vec3(2.5f, 0.6f, 0.0f));
+    car.addComponent<physics::Rigidbody>().setIsKinematic(true);
+    auto* v = &car.addComponent<Vehicle>();
+    auto& area = w.createObject("Area", &car.transform());
+    area.setTag("VehicleArea");
+    auto& box = area.addComponent<physics::BoxCollider>();
+    box.setIsTrigger(true);
+    box.setSize(glm::vec3(3.6f, 2.0f, 4.6f));
+    return v;
+}
+
+TEST(DriveVehicles, InteractCountsOnlyOnThePeerThatOwnsTheCharacter) {
+    NetPeers net(1);
+    KQCharacterController* mine = net.spawn(0);
+    ASSERT_NE(mine, nullptr);
+    net.step(10);
+    KQCharacterController* copy = net.copy(1, mine->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    for (KQCharacterController* c : {mine, copy}) {
+        kitCarBeside(c->world(), c->transform().position());
+        auto* d = c->getComponent<DriveVehicles>();
+        d->FindNearVehicles();
+        ASSERT_NE(d->NearestVehicle.get(), nullptr);
+        d->OnInteract();
+    }
+    EXPECT_TRUE(mine->getComponent<DriveVehicles>()->IsCharacterEntering);
+    EXPECT_FALSE(copy->getComponent<DriveVehicles>()->IsCharacterEntering) << "another peer's character";
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "SeatsFixture.h"
+#include "engine/ui/Controls.h"
+#include "game/appearance/PlayerCustomizationManager.h"
+#include "game/appearance/SkinSelector.h"
 #include "game/bike/BikeInputProvider.h"
+#include "game/world/GameManager_Tevro.h"
 #include "physics/Components.h"
 
 namespace world_test {
@@ -54,6 +58,8 @@ TEST(Seats, TheHostInEitherSeatIsSeenTakenByEveryPeer) {
             EXPECT_EQ(t.seat(peer).GetCurrentDriverId(), 0u);
             EXPECT_EQ(t.seat(peer).driverBody(), t.body(peer, 0)) << "the driver's own body on every peer";
             EXPECT_FALSE(t.body(peer, 0)->activeSelf());
+            EXPECT_EQ(t.body(peer, 0)->transform().parent(), &t.p.object(peer, t.bike)->transform())
+                << "the hidden body rides with the bike";
             EXPECT_TRUE(t.seat(peer).vehicleCharacter->activeSelf());
             EXPECT_TRUE(t.p.logged(peer, kDriverIn));
             // Only the driver's peer switches the bike on.
@@ -194,13 +200,14 @@ TEST(Seats, TheDriverLeavingPutsThePassengerOutFirstAndBothStandBesideTheBike) {
 }
 
 TEST(Seats, ExitsTakeTheRightSideUnlessItIsBlocked) {
-    for (bool blocked : {false, true}) {
-        SCOPED_TRACE(blocked ? "right side blocked" : "free");
+    // Walls on the right, then on both sides: the right, the left, then behind.
+    for (int walls = 0; walls < 3; ++walls) {
+        SCOPED_TRACE(walls);
         Town t;
-        if (blocked)
-            for (auto& w : t.p.worlds) {
+        for (auto& w : t.p.worlds)
+            for (int i = 0; i < walls; ++i) {
                 auto& wall = w->createObject("Wall");
-                wall.transform().setPosition(kBikeAt + glm::vec3(1.6f, 0.5f, 0.0f));
+                wall.transform().setPosition(kBikeAt + glm::vec3(i == 0 ? 1.6f : -1.6f, 0.5f, 0.0f));
                 wall.addComponent<physics::BoxCollider>().setSize(glm::vec3(0.4f, 2.0f, 3.0f));
             }
         t.drive(1);
@@ -210,8 +217,9 @@ TEST(Seats, ExitsTakeTheRightSideUnlessItIsBlocked) {
             const engine::Transform& bike = t.p.object(peer, t.bike)->transform();
             const engine::Transform& body = t.body(peer, 1)->transform();
             const glm::vec3 d = body.position() - bike.position();  // then it settles on its feet
-            EXPECT_NEAR(glm::dot(d, bike.right()), blocked ? -1.5f : 1.5f, 0.1f) << peer;
-            EXPECT_NEAR(glm::dot(d, bike.forward()), 0.0f, 0.1f) << peer;
+            const float side[] = {1.5f, -1.5f, 0.0f}, back[] = {0.0f, 0.0f, -2.0f};
+            EXPECT_NEAR(glm::dot(d, bike.right()), side[walls], 0.1f) << peer;
+            EXPECT_NEAR(glm::dot(d, bike.forward()), back[walls], 0.1f) << peer;
             const glm::quat facing = t.seat(peer).exitPoint->transform().rotation();
             EXPECT_GT(std::abs(glm::dot(body.rotation(), facing)), 0.9999f);
         }
@@ -288,6 +296,109 @@ TEST(Seats, FInTheZoneAsksForTheSeatAndFAgainLeavesIt) {
     t.p.step(6);
     EXPECT_FALSE(t.seat(0).IsDriverSeatOccupied());
     EXPECT_TRUE(t.body(0, 1)->activeSelf());
+}
+
+TEST(Seats, FInTheZoneOffersThePassengerSeatToOthersOnlyWhileSomeoneDrives) {
+    Town t;
+    PassengerInteraction& theirs = t.pillion(2);
+    EXPECT_FALSE(theirs.canInteract) << "no driver yet";
+    t.drive(1);
+    EXPECT_TRUE(theirs.canInteract) << "a driver arrived while client 2 waits in the zone";
+    EXPECT_FALSE(t.pillion(1).canInteract) << "the driver owns the bike: no passenger seat for it";
+    EXPECT_FALSE(t.seat(2).canInteract) << "the driver seat is taken";
+    t.p.worlds[2]->input().pressKey(engine::Key::F);
+    t.p.step(6);
+    t.p.worlds[2]->input().releaseKey(engine::Key::F);
+    EXPECT_EQ(t.pillion(0).GetCurrentPassengerId(), 2u);
+    EXPECT_TRUE(theirs.inPassengerSeat);
+    EXPECT_FALSE(t.pillion(1).inPassengerSeat);
+    EXPECT_TRUE(t.seat(0).IsDriverSeatOccupied()) << "one press asks one seat";
+    t.p.step(4);
+    t.p.worlds[2]->input().pressKey(engine::Key::F);
+    t.p.step(6);
+    EXPECT_FALSE(t.pillion(0).IsPassengerSeatOccupied());
+    EXPECT_FALSE(theirs.inPassengerSeat);
+    EXPECT_TRUE(t.body(0, 2)->activeSelf());
+    EXPECT_TRUE(t.seat(0).IsDriverSeatOccupied());
+}
+
+TEST(Seats, WalkingOutOfTheZoneWithdrawsTheOffer) {
+    Town t(kBikeAt + glm::vec3(8.0f, -0.43f, 0.0f));
+    ASSERT_TRUE(t.seat(1).canInteract);
+    for (std::size_t peer = 0; peer < 3; ++peer)
+        t.body(peer, 1)->transform().setPosition(kBikeAt + glm::vec3(-9.0f, -0.43f, 0.0f));
+    t.p.step(4);
+    EXPECT_FALSE(t.seat(1).canInteract);
+    t.p.worlds[1]->input().pressKey(engine::Key::F);
+    t.p.step(6);
+    EXPECT_FALSE(t.seat(0).IsDriverSeatOccupied());
+}
+
+TEST(Seats, SwitchingTheBikeResetsItsInputAndLean) {
+    Town t;
+    VehicleInteraction& seat = t.seat(0);
+    engine::GameObject& bike = *t.p.object(0, t.bike);
+    auto* input = bike.getComponent<game::bike::BikeInputProvider>();
+    auto* rb = bike.getComponent<physics::Rigidbody>();
+    auto* lean = bike.transform().find("Rotator/WheelieTransform/LeanTransform");
+    ASSERT_TRUE(input && rb && lean);
+    EXPECT_TRUE(rb->isKinematic()) << "a spawned bike starts parked";
+    EXPECT_FALSE(seat.vehicleCharacter->activeSelf()) << "no dummy on an empty seat";
+    EXPECT_FALSE(input->enabled());
+    input->Accelerate = input->Wheelie = 1.0f;
+    seat.EnableVehicle();
+    EXPECT_FALSE(rb->isKinematic());
+    EXPECT_TRUE(input->enabled());
+    EXPECT_EQ(input->Accelerate, 0.0f);
+    EXPECT_EQ(input->Wheelie, 0.0f);
+    input->Accelerate = 1.0f;
+    lean->setLocalRotation(glm::quat(glm::vec3(0.0f, 0.0f, 0.5f)));
+    seat.DisableVehicle();
+    EXPECT_TRUE(rb->isKinematic());
+    EXPECT_FALSE(input->enabled());
+    EXPECT_EQ(input->Accelerate, 0.0f);
+    EXPECT_EQ(lean->localRotation(), glm::quat(1, 0, 0, 0));
+}
+
+TEST(Seats, EveryPeerDressesTheDummyInTheOutfitTheServerSends) {
+    Town t;
+    game::appearance::PlayerCustomizationManager::RegisterPlayerCustomization(*t.p.worlds[0], 1, {{0, 1, 2}, {2, 1, 1}});
+    auto* dummyOn2 = t.seat(2).vehicleCharacter->getComponent<game::appearance::SkinSelector>();
+    dummyOn2->isDummyCharacter = false;
+    t.drive(1);
+    for (std::size_t peer = 0; peer < 3; ++peer) {
+        auto* skin = t.seat(peer).vehicleCharacter->getComponent<game::appearance::SkinSelector>();
+        EXPECT_TRUE(skin->isDummyCharacter) << peer;
+        const auto outfit = skin->GetAllCustomizationData();
+        EXPECT_EQ(outfit[0], (game::appearance::NetworkCustomizationData{0, 1, 2})) << peer;
+        EXPECT_EQ(outfit[2], (game::appearance::NetworkCustomizationData{2, 1, 1})) << peer;
+    }
+    EXPECT_EQ(game::appearance::PlayerCustomizationManager::GetPlayerCustomizations(*t.p.worlds[2], 1), nullptr)
+        << "a client's registry learns nothing from the call";
+}
+
+TEST(Seats, TheDriverGetsTheManagersOnScreenControls) {
+    Town t;
+    auto* gm = game::world::GameManager_Tevro::Instance(*t.p.worlds[1]);
+    ASSERT_NE(gm, nullptr);
+    auto& holder = t.p.worlds[1]->createObject("Controls");
+    auto& b = gm->mobileInputButtons;
+    b.AccelerateButton = &holder.addComponent<game::bike::UiButton_RFT_Pro>();
+    b.ReverseButton = &holder.addComponent<game::bike::UiButton_RFT_Pro>();
+    b.HandBrakeButton = &holder.addComponent<game::bike::UiButton_RFT_Pro>();
+    b.SteeringLeftButton = &holder.addComponent<game::bike::UiButton_RFT_Pro>();
+    b.SteeringRightButton = &holder.addComponent<game::bike::UiButton_RFT_Pro>();
+    b.WheelieButton = &holder.addComponent<game::bike::UiButton_RFT_Pro>();
+    b.joystick = &holder.addComponent<engine::ui::FloatingJoystick>();
+    t.drive(1);
+    auto* input = t.p.object(1, t.bike)->getComponent<game::bike::BikeInputProvider>();
+    EXPECT_EQ(input->AccelerateButton.get(), b.AccelerateButton.get());
+    EXPECT_EQ(input->ReverseButton.get(), b.ReverseButton.get());
+    EXPECT_EQ(input->HandBrakeButton.get(), b.HandBrakeButton.get());
+    EXPECT_EQ(input->SteeringLeftButton.get(), b.SteeringLeftButton.get());
+    EXPECT_EQ(input->SteeringRightButton.get(), b.SteeringRightButton.get());
+    EXPECT_EQ(input->WheelieButton.get(), b.WheelieButton.get());
+    EXPECT_EQ(input->joystick.get(), b.joystick.get());
 }
 
 }  // namespace
