@@ -140,6 +140,36 @@ TEST(DriveVehicles, AnObstacleBeforeTheNearestAreaClearsTheSearch) {
     EXPECT_EQ(k.drive->NearestVehicleCharacterIK.get(), nullptr);
 }
 
+TEST(DriveVehicles, TheSeatedSetUpHoldsTheBodyAndLeavingUndoesIt) {
+    KitWorld k;
+    auto* rb = k.ch->getComponent<physics::Rigidbody>();
+    auto* col = k.ch->getComponent<physics::CapsuleCollider>();
+    auto* a = k.ch->getComponent<engine::anim::Animator>();
+    ASSERT_TRUE(rb && col && a);
+    auto* ik = k.car->getComponent<KQVehicleCharacterIK>();
+    k.drive->DriveVehicle(k.car, ik, true);
+    ASSERT_TRUE(k.drive->IsDriving);
+    EXPECT_TRUE(a->getBool("Driving"));
+    EXPECT_FALSE(rb->useGravity());
+    EXPECT_TRUE(col->isTrigger());
+    EXPECT_FALSE(k.ch->IsGrounded);
+    EXPECT_TRUE(k.ch->DisableAllMove) << "locomotion off while seated";
+    // A second boarding while seated changes nothing.
+    engine::GameObject* other = k.w().instantiate(*k.w().find("Kit Car"), {.position = glm::vec3(-3.5f, 0.6f, 0.0f)});
+    k.drive->DriveVehicle(other->getComponent<Vehicle>(), nullptr, true);
+    EXPECT_EQ(k.drive->CurrentVehicle.get(), k.car);
+    k.drive->ExitVehicle();
+    k.run(0.3f);
+    EXPECT_FALSE(k.drive->IsCharacterExiting);
+    EXPECT_FALSE(a->getBool("Driving"));
+    EXPECT_TRUE(rb->useGravity());
+    EXPECT_FALSE(col->isTrigger());
+    EXPECT_FALSE(k.car->IsOn);
+    EXPECT_EQ(k.drive->CurrentVehicle.get(), nullptr);
+    EXPECT_EQ(k.drive->CurrentVehicleCharacterIK.get(), nullptr);
+    EXPECT_FALSE(k.ch->IsDriving);
+}
+
 // A kit car with its area beside `at`, in one peer's world.
 Vehicle* kitCarBeside(engine::World& w, glm::vec3 at) {
     auto& car = w.createObject("Kit Car");
