@@ -8,6 +8,9 @@
 #include "game/appearance/QMChatMessageItem.h"
 #include "game/appearance/QMChatNetwork.h"
 #include "game/appearance/QMPlayerNameSync.h"
+#include "game/appearance/NetworkCustomizationData.h"
+#include "game/appearance/PlayerCustomizationManager.h"
+#include "game/appearance/SkinSelector.h"
 
 namespace game::appearance {
 
@@ -20,6 +23,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerChatBubbleUITypes(reg);
     registerChatBubbleHandlerTypes(reg);
     registerChatBubbleBridgeTypes(reg);
+    registerCustomizationDataTypes(reg);
+    registerPlayerCustomizationManagerTypes(reg);
+    registerSkinSelectorTypes(reg);
 }
 
 }  // namespace game::appearance

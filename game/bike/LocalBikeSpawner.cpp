@@ -1,15 +1,22 @@
 #include "game/bike/LocalBikeSpawner.h"
 
-#include <memory>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "game/TestSceneNetwork.h"
+#include "game/bike/BikeInputProvider.h"
 #include "game/bike/BikeSwitcher.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/NetworkManager.h"
+#include "physics/Components.h"
 
 namespace game::bike {
+
+void switchOnTestBike(engine::GameObject& bike) {
+    if (auto* rb = bike.getComponent<physics::Rigidbody>()) rb->setIsKinematic(false);
+    if (auto* input = bike.getComponent<BikeInputProvider>()) input->setEnabled(true);
+}
 
 engine::GameObject* LocalBikeSpawner::spawnFor(net::ClientId owner, float side) {
     net::NetworkObject* bike = network_->spawnTemplate(
@@ -30,6 +37,9 @@ void LocalBikeSpawner::start() {
     engine::GameObject* bike = spawnFor(session.localClientId(), 0.0f);
     if (!bike) return;
     spawned_ = bike;
+    // A bike template starts parked (its seat switches it on for a driver); a test bike rides at once.
+    switchOnTestBike(*bike);
+    switchedOwn_ = true;
     w.log().info("[Bike] Spawned " + bikeTemplate + " for the local client");
     if (auto* c = bike->getComponent<MototrixControllerPro>())
         if (BikeSwitcher* switcher = w.findFirstObjectOfType<BikeSwitcher>()) switcher->AddBike(*c);
@@ -39,6 +49,19 @@ void LocalBikeSpawner::start() {
         if (spawnFor(id, clientSpacing * static_cast<float>(clientBikes_)))
             world().log().info("[Bike] Spawned " + bikeTemplate + " for client " + std::to_string(id));
     });
+}
+
+void LocalBikeSpawner::update() {
+    // A client switches on the bike the host spawned for it once its copy arrives.
+    if (switchedOwn_ || !network_ || network_->session().isServer()) return;
+    for (MototrixControllerPro* c : world().findObjectsOfType<MototrixControllerPro>()) {
+        net::NetworkObject* no = net::networkObjectOf(*c);
+        if (!no || !no->isSpawned() || !no->isOwner()) continue;
+        switchOnTestBike(c->gameObject());
+        spawned_ = &c->gameObject();
+        switchedOwn_ = true;
+        return;
+    }
 }
 
 void LocalBikeSpawner::onDestroy() {

@@ -3,7 +3,8 @@
 // transport when none runs yet) and, on the host, spawns a bike template owned by the local
 // client at this object's pose, so the bike simulates here, and adds it to the scene's
 // BikeSwitcher. The host also spawns one bike for each client that connects, owned by that
-// client, clientSpacing metres further to the side each; a client spawns none.
+// client, clientSpacing metres further to the side each; a client spawns none. Bike templates
+// start parked: each peer switches on (dynamic body, input provider on) the bike it owns.
 //
 // Lifecycle: start starts the host if needed and spawns; the bikes live with the scene;
 // onDestroy stops listening for clients.
@@ -28,6 +29,7 @@ public:
     float clientSpacing = 3.0f;
 
     void start() override;
+    void update() override;
     void onDestroy() override;
     engine::GameObject* spawned() const { return spawned_.get(); }
     int clientBikes() const { return clientBikes_; }
@@ -39,6 +41,10 @@ private:
     net::NetworkManager* network_ = nullptr;
     int listener_ = -1;
     int clientBikes_ = 0;
+    bool switchedOwn_ = false;
 };
+
+// Makes a parked bike ride at once: dynamic body, input provider on.
+void switchOnTestBike(engine::GameObject& bike);
 
 }  // namespace game::bike

@@ -28,6 +28,7 @@
 #include "game/cars/TireSmoke.h"
 #include "game/cars/TrakvelVehicleController.h"
 #include "game/cars/UiButton_KDR.h"
+#include "game/cars/Vehicle.h"
 #include "game/cars/WheelSkid.h"
 #include "net/Register.h"
 
@@ -246,6 +247,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerInput(reg);
     registerEffects(reg);
     registerAddOns(reg);
+    registerVehicleTypes(reg);
 }
 
 }  // namespace game::cars

@@ -4,6 +4,9 @@
 #include "game/character/AimOnMousePosition.h"
 #include "game/character/AimOnRightJoystickDirection.h"
 #include "game/character/CameraAimAssistent.h"
+#include "game/character/ButtonVirtual.h"
+#include "game/character/KQVehicleCharacterIK.h"
+#include "game/character/ProceduralDrivingAnimation.h"
 #include "game/character/Damager.h"
 #include "game/character/DriveVehicles.h"
 #include "game/character/KQCameraController.h"
@@ -36,6 +39,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerCoverTypes(reg);
     registerActionTypes(reg);
     registerDriveVehiclesTypes(reg);
+    registerButtonVirtualTypes(reg);
+    registerVehicleCharacterIKTypes(reg);
+    registerProceduralDrivingTypes(reg);
     registerHoldableItemTypes(reg);
     registerWeaponTypes(reg);
     registerMeleeWeaponTypes(reg);

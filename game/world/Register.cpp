@@ -5,6 +5,8 @@
 #include "game/world/ModMenuSpawner.h"
 #include "game/world/NetworkPrefabsList.h"
 #include "game/world/VehicleMobileUi.h"
+#include "game/world/PassengerInteraction.h"
+#include "game/world/VehicleInteraction.h"
 
 namespace game::world {
 
@@ -14,6 +16,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerNetworkPrefabsListTypes(reg);
     registerGarageCardUITypes(reg);
     registerModMenuSpawnerTypes(reg);
+    registerVehicleInteractionTypes(reg);
+    registerPassengerInteractionTypes(reg);
 }
 
 }  // namespace game::world

@@ -348,7 +348,8 @@ TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
         b.w().step(kStep);
     }
     EXPECT_FALSE(rb->useGravity());
-    EXPECT_EQ(rb->position(), glm::vec3(5, 0.45f, 0));
+    // Unmoved (the body's pose passes through its compound shape's centre: float rounding only).
+    EXPECT_LT(glm::length(rb->position() - glm::vec3(5, 0.45f, 0)), 1e-6f);
     EXPECT_FALSE(ctl->bikeIsGrounded);
     EXPECT_EQ(ctl->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
     // Its start still measured it, in the pose it was created in.
