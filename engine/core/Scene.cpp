@@ -56,6 +56,12 @@ public:
             for (const char* key : {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                     "survivesSceneLoad", "hideInHierarchy"})
                 if (data.contains(key)) merged[key] = data[key];
+            // An instance may add components and children of its own after the template's.
+            for (const char* key : {"components", "children"})
+                if (data.contains(key) && data[key].is_array()) {
+                    if (!merged.contains(key) || !merged[key].is_array()) merged[key] = Json::array();
+                    for (const Json& item : data[key]) merged[key].push_back(item);
+                }
             expanding_.push_back(name);
             GameObject* root = build(merged, parent, true, depth + 1);
             expanding_.pop_back();

@@ -9,6 +9,8 @@
 #include "game/bike/BikeInputProvider.h"
 #include "game/bike/BikeParts.h"
 #include "game/bike/BikeSync.h"
+#include "game/bike/BikerAnimationController.h"
+#include "game/bike/BikerRigReferences.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/Register.h"
@@ -203,7 +205,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerCameraTypes(reg);
     reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
     registerSkidmarkTypes(reg);
-    reg.add<BikerAnimationTargets>("BikerAnimationTargets", "Rodaflex_Pro.BikerAnimationTargets");
+    registerBikerAnimationTargetsTypes(reg);
+    registerBikerRigReferencesTypes(reg);
+    registerBikerAnimationControllerTypes(reg);
     reg.add<LocalBikeSpawner>("LocalBikeSpawner", "Rodaflex_Pro.LocalBikeSpawner")
         .field("bikeTemplate", &LocalBikeSpawner::bikeTemplate);
 }

@@ -8,6 +8,7 @@
 #include "engine/ui/Controls.h"
 #include "game/bike/BikeInputProvider.h"
 #include "physics/Components.h"
+#include "game/cars/AIVehicleController.h"
 #include "game/cars/AngularVelocityReducer.h"
 #include "game/cars/AudioSystem.h"
 #include "game/cars/CarSwitcher.h"
@@ -244,6 +245,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerInput(reg);
     registerEffects(reg);
     registerAddOns(reg);
+    registerAIVehicleControllerTypes(reg);
 }
 
 }  // namespace game::cars

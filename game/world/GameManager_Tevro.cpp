@@ -2,6 +2,7 @@
 
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
+#include "engine/ui/Widgets.h"
 #include "game/character/KQCharacterBrain.h"
 #include "game/character/KQHealth.h"
 #include "game/character/TPSCameraController.h"
@@ -78,7 +79,16 @@ void GameManager_Tevro::enablePlayerCamera() {
 
 void registerGameManagerTypes(engine::TypeRegistry& reg) {
     using G = GameManager_Tevro;
+    using T = G::Trickbutons;
+    reg.record<T>("GameManager_Tevro.Trickbutons")
+        .field("Trick1_Button", &T::Trick1_Button)
+        .field("Trick2_Button", &T::Trick2_Button)
+        .field("Trick3_Button", &T::Trick3_Button)
+        .field("Trick4_Button", &T::Trick4_Button)
+        .field("Trick5_Button", &T::Trick5_Button)
+        .field("Trick6_Button", &T::Trick6_Button);
     reg.add<G>("GameManager_Tevro")
+        .field("trickButtons", &G::trickButtons)
         .field("player", &G::player)
         .field("playerIsCaptured", &G::playerIsCaptured)
         .field("enableRespawnDebug", &G::enableRespawnDebug)

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+namespace engine::ui {
+class Button;
+}
 namespace engine {
 class TypeRegistry;
 class World;
@@ -17,6 +20,12 @@ namespace game::world {
 
 class GameManager_Tevro : public engine::Component {
 public:
+    // The HUD's six trick buttons, read by each bike's rider pose when it starts.
+    struct Trickbutons {
+        engine::Ref<engine::ui::Button> Trick1_Button, Trick2_Button, Trick3_Button, Trick4_Button, Trick5_Button,
+            Trick6_Button;
+    };
+    Trickbutons trickButtons;
     engine::Ref<engine::GameObject> player;
     bool playerIsCaptured = false;
     engine::Event<> OnPlayerJoined;
