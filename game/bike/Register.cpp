@@ -9,6 +9,7 @@
 #include "game/bike/BikeInputProvider.h"
 #include "game/bike/BikeParts.h"
 #include "game/bike/BikeSync.h"
+#include "game/bike/BikeTestMonitor.h"
 #include "game/bike/BikerAnimationController.h"
 #include "game/bike/BikerRigReferences.h"
 #include "game/bike/LocalBikeSpawner.h"
@@ -208,6 +209,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerBikerAnimationTargetsTypes(reg);
     registerBikerRigReferencesTypes(reg);
     registerBikerAnimationControllerTypes(reg);
+    registerBikeTestMonitorTypes(reg);
     reg.add<LocalBikeSpawner>("LocalBikeSpawner", "Rodaflex_Pro.LocalBikeSpawner")
         .field("bikeTemplate", &LocalBikeSpawner::bikeTemplate);
 }
