@@ -3,6 +3,7 @@
 #include "engine/anim/HumanoidRig.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
+#include "engine/core/World.h"
 #include "physics/Components.h"
 #include "physics/ragdoll/Ragdoll.h"
 
@@ -36,13 +37,20 @@ void BikerRigReferences::start() { setUp(); }
 
 void BikerRigReferences::setUp() {
     bindBones();
-    // The rider rides without collision: its ragdoll's bone colliders would meet the bike's own
-    // body and wheel rays (a crash throws off a ragdoll of its own).
+    // The rider rides without a ragdoll of its own: its bodies would meet the bike's own body and
+    // wheel rays, and cost a dozen bodies per bike (a crash throws off a ragdoll instance).
     engine::anim::HumanoidRig* rig = rider ? rider.get() : getComponent<engine::anim::HumanoidRig>();
-    if (auto* ragdoll = rig ? rig->getComponent<physics::Ragdoll>() : nullptr)
-        for (const auto& def : physics::ragdollBones())
-            if (physics::Rigidbody* body = ragdoll->body(def.bone))
-                for (physics::Collider* c : body->gameObject().getComponents<physics::Collider>()) c->setEnabled(false);
+    auto* ragdoll = rig ? rig->getComponent<physics::Ragdoll>() : nullptr;
+    if (!ragdoll) return;
+    engine::World& w = world();
+    for (const auto& def : physics::ragdollBones())
+        if (engine::Transform* bone = rig->bone(def.bone)) {
+            engine::GameObject& go = bone->gameObject();
+            for (auto* j : go.getComponents<physics::Joint>()) w.destroyImmediate(*j);
+            for (auto* c : go.getComponents<physics::Collider>()) w.destroyImmediate(*c);
+            if (auto* rb = go.getComponent<physics::Rigidbody>()) w.destroyImmediate(*rb);
+        }
+    w.destroyImmediate(*ragdoll);
 }
 
 bool BikerRigReferences::bindBones() {

@@ -6,8 +6,8 @@
 // resolved, so the template cannot name the bones: awake() (and start(), for a rig that wakes
 // later) binds each constraint's bone ends to
 // the rider's bones (hips; spine and upper chest; upper leg, lower leg, foot; upper arm, lower
-// arm, hand; head). Constraints already bound keep their bones. It also switches off the
-// colliders of the rider's ragdoll bones.
+// arm, hand; head). Constraints already bound keep their bones. It also takes the ragdoll off
+// the rider (bodies, colliders, joints): a rider on a bike rides without one.
 #include "engine/anim/Rigging.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
