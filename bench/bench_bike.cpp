@@ -74,8 +74,9 @@ void BikeStep(benchmark::State& state) {
 BENCHMARK(BikeStep)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 // A host riding N bikes in circles and a client watching them over the loopback network; only the
-// client's frame is timed, reported per remote bike (us_per_remote_bike): the copy's sync easing,
-// its rider's pose from the replicated values and the rig solve. It should grow linearly with N.
+// client's frame is timed, less the frame of the same peers without bikes, reported per remote
+// bike (us_per_remote_bike): the copy's sync easing, its rider's pose from the replicated values
+// and the rig solve. It should grow linearly with N.
 struct Watched {
     engine::TypeRegistry reg;
     net::LoopbackNetwork network{net::LoopbackDesc{.seed = 3}};
@@ -135,6 +136,7 @@ struct Watched {
 void RemoteBikeFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Watched w(count);
+    Watched empty(0);  // the same two peers without bikes: the baseline, stepped in turn
     // The scene it claims: every copy with its rider, animated, and moving.
     int riders = 0;
     for (auto* a : w.client->findObjectsOfType<game::bike::BikerAnimationController>()) riders += a->isOwner() ? 0 : 1;
@@ -147,15 +149,21 @@ void RemoteBikeFrame(benchmark::State& state) {
     for (auto* a : w.client->findObjectsOfType<game::bike::BikerAnimationController>())
         start.push_back(a->transform().position());
     long f = 100;
-    double us = 0.0;
-    for (auto _ : state) us += w.frame(f++, true);
+    double us = 0.0, base = 0.0;
+    for (auto _ : state) {
+        us += w.frame(f, true);
+        base += empty.frame(f, true);
+        ++f;
+    }
     const long frames = f - 100;
     int moved = 0, i = 0;
     for (auto* a : w.client->findObjectsOfType<game::bike::BikerAnimationController>())
         moved += glm::distance(a->transform().position(), start[static_cast<size_t>(i++)]) > 0.5f ? 1 : 0;
     if (frames > 50 && moved < count) state.SkipWithError("some remote bikes stood still");
     state.counters["bikes"] = count;
-    state.counters["us_per_remote_bike"] = frames > 0 ? us / (static_cast<double>(frames) * count) : 0.0;
+    state.counters["client_frame_us"] = frames > 0 ? us / static_cast<double>(frames) : 0.0;
+    state.counters["empty_frame_us"] = frames > 0 ? base / static_cast<double>(frames) : 0.0;
+    state.counters["us_per_remote_bike"] = frames > 0 ? (us - base) / (static_cast<double>(frames) * count) : 0.0;
 }
 BENCHMARK(RemoteBikeFrame)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
