@@ -13,6 +13,8 @@
 #include "game/bike/BikerRigReferences.h"
 #include "game/cars/AIVehicleController.h"
 #include "game/world/GameManager_Tevro.h"
+#include "physics/Components.h"
+#include "physics/ragdoll/Ragdoll.h"
 
 namespace {
 
@@ -72,6 +74,10 @@ TEST_F(Rider, SitsOnTheSeatWithHandsAndFeetOnTheirTargets) {
     EXPECT_GT(hips.y, 0.8f);
     EXPECT_LT(hips.z, 0.0f);
     EXPECT_GT(rig->bone(HumanBone::Head)->position().y, rig->bone(HumanBone::Hips)->position().y + 0.4f);
+    // No ragdoll of its own rides along: no ragdoll, no bodies or colliders on its bones.
+    EXPECT_EQ(rig->getComponent<physics::Ragdoll>(), nullptr);
+    EXPECT_TRUE(rig->getComponentsInChildren<physics::Rigidbody>().empty());
+    EXPECT_TRUE(rig->getComponentsInChildren<physics::Collider>().empty());
     b.drive({.Accelerate = 1}, 3.0f);
     b.drive({.Accelerate = 1, .SteeringRight = 1}, 1.0f);
     expectOnTargets(0.02f);
@@ -119,8 +125,13 @@ TEST_P(Poses, EachPartTakesItsTarget) {
     EXPECT_LT(gap(t->hipTarget_rig, hip), 1e-3f) << "hip " << c.hip;
     EXPECT_LT(engine::quat::angle(t->spineRootTarget_rig->transform().rotation(), spine->transform().rotation()), 0.1f)
         << "spine " << c.spine;
+    const glm::quat tip = spine->transform().rotation() * engine::quat::euler(t->spineTipOffset, 0.0f, 0.0f);
+    EXPECT_LT(engine::quat::angle(t->spineTipTarget_rig->transform().rotation(), tip), 0.1f) << "spine tip";
     // The stepping reverse target moves up to 5 cm a frame after the leg took it.
     EXPECT_LT(gap(t->rightLegTarget_rig, leg), std::string(c.legs) == "reverse" ? 0.06f : 1e-3f) << "legs " << c.legs;
+    const N leftLeg = pick(c.legs, {{"idle", t->leftlegIdleTarget}, {"motion", t->leftlegInMotionTarget},
+                                    {"reverse", t->leftlegReverseTarget}});
+    EXPECT_LT(gap(t->leftLegTarget_rig, leftLeg), std::string(c.legs) == "reverse" ? 0.06f : 1e-3f) << "left leg";
     EXPECT_LT(gap(t->rightHandTarget_rig, hand), 1e-3f) << "hands " << c.hands;
     EXPECT_LT(gap(t->leftHandTarget_rig, std::string(c.hands) == "normal" ? t->leftHandTarget : t->leftHandReverseTarget),
               1e-3f);
@@ -141,6 +152,46 @@ INSTANTIATE_TEST_SUITE_P(
                     PoseCase{"in_the_air_at_5", 5.0f, false, false, true, "air", "normal", "motion", "normal"},
                     PoseCase{"in_the_air_standing", 0.0f, false, false, true, "air", "idle", "motion", "normal"}),
     [](const testing::TestParamInfo<PoseCase>& i) { return std::string(i.param.name); });
+
+// Under throttle at speed the hips take the speed pose at double rate and 0.2 m back while the
+// wheelie input is held; with a trick selected the hips take the trick's pose instead.
+TEST_F(Rider, RidingHipsSitBackInAWheelieAndTakeTheTrickWhenOneIsOn) {
+    b.bike->setEnabled(false);
+    anim->transitionSpeed = 1000.0f;
+    b.bike->setLocalBikeVelocity({0.0f, 0.0f, 5.0f});
+    b.bike->bikeIsGrounded = true;
+    b.w().input().pressKey(b.provider->AccelerateKey);
+    b.run(0.2f);
+    EXPECT_LT(gap(anim->hipTarget_rig, anim->hipNormalSpeedTarget), 1e-3f);
+    b.w().input().pressKey(b.provider->WheelieKey);
+    b.run(0.2f);
+    const glm::vec3 back = anim->hipNormalSpeedTarget->transform().transformPoint({0.0f, 0.0f, -0.2f});
+    EXPECT_LT(glm::distance(at(anim->hipTarget_rig), back), 1e-3f);
+    anim->ApplyTrick(1);
+    b.run(0.2f);
+    EXPECT_LT(gap(anim->hipTarget_rig, anim->tricks[1].hipTarget), 1e-3f);
+    b.w().input().releaseKey(b.provider->WheelieKey);
+    b.w().input().releaseKey(b.provider->AccelerateKey);
+}
+
+// A new copy starts its rig in the idle pose whatever the template left in the rig targets.
+TEST_F(Rider, ACopyStartsInTheIdlePose) {
+    engine::GameObject* other = b.w().instantiate("Bike", {.position = glm::vec3(5, 0.45f, 0)});
+    ASSERT_NE(other, nullptr);
+    BikerAnimationController* a = animOf(*other);
+    a->transitionSpeed = 0.0f;  // no easing: only the start's set-up moves the rig
+    for (auto* n : {&a->hipTarget_rig, &a->rightLegTarget_rig, &a->leftLegTarget_rig})
+        (*n)->transform().setLocalPosition({0.0f, 5.0f, 0.0f});
+    a->spineRootTarget_rig->transform().setLocalRotation(glm::quat(1, 0, 0, 0));
+    a->spineTipTarget_rig->transform().setLocalRotation(glm::quat(1, 0, 0, 0));
+    b.w().step(kStep);
+    EXPECT_LT(gap(a->hipTarget_rig, a->hipIdleTarget), 1e-4f);
+    EXPECT_LT(gap(a->rightLegTarget_rig, a->rightlegIdleTarget), 1e-4f);
+    EXPECT_LT(gap(a->leftLegTarget_rig, a->leftlegIdleTarget), 1e-4f);
+    for (auto* n : {&a->spineRootTarget_rig, &a->spineTipTarget_rig})
+        EXPECT_LT(engine::quat::angle((*n)->transform().localRotation(), a->spineIdleTarget->transform().localRotation()),
+                  0.1f);
+}
 
 // Reversing, the hands ease to the reverse grip and stay (they used to snap back and forth
 // between the two grips).
@@ -212,6 +263,8 @@ TEST_F(Rider, TrickShowsWhileTheWheelieIsHeldAndASecondPressEndsIt) {
     b.run(2.0f);
     EXPECT_LT(gap(anim->rightLegTarget_rig, trick.rightLegTarget), 0.02f);
     EXPECT_LT(gap(anim->rightHandTarget_rig, trick.rightHandTarget), 0.02f);
+    EXPECT_LT(gap(anim->leftLegTarget_rig, trick.leftLegTarget), 0.02f);
+    EXPECT_LT(gap(anim->leftHandTarget_rig, trick.leftHandTarget), 0.02f);
     EXPECT_LT(gap(anim->hipTarget_rig, trick.hipTarget), 0.02f) << "on the ground the hips take the trick";
     b.w().input().releaseKey(b.provider->WheelieKey);
     trickButton(b.w(), 4)->press();
@@ -262,6 +315,17 @@ TEST_F(Rider, AnAiBikeFollowsItsSyncButListensToNoButton) {
     EXPECT_EQ(a->selectedTrickIndex(), 3);
     trickButton(b.w(), 3)->press();
     EXPECT_EQ(a->selectedTrickIndex(), 3);
+}
+
+// A copy without a BikeSync warns once and keeps its last pose values.
+TEST_F(Rider, ACopyWithoutSyncWarnsOnce) {
+    engine::GameObject* other = b.w().instantiate("Bike", {.position = glm::vec3(5, 0.45f, 0)});
+    ASSERT_NE(other, nullptr);
+    b.w().destroyImmediate(*other->getComponent<game::bike::BikeSync>());
+    b.run(0.5f);
+    int warnings = 0;
+    for (const auto& l : b.w().log().lines()) warnings += l.text.find("BikeSync is null") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
 }
 
 // A destroyed bike leaves no listener on the HUD; later presses are harmless (run under the
@@ -328,6 +392,7 @@ TEST(RiderPeers, ATrickToggledTwiceGivesMinusOneOnEveryPeer) {
     p.run(0.3f);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(animOn(p, i, id)->selectedTrickIndex(), -1) << "peer " << i;
+        EXPECT_FALSE(animOn(p, i, id)->isTrickActive) << "peer " << i;
         EXPECT_EQ(p.sync(i, id)->GetSyncedSelectedTrickIndex(), -1) << "peer " << i;
     }
 }
@@ -341,6 +406,7 @@ TEST(RiderPeers, TheClientsRiderMatchesTheOwners) {
     auto* owner = p.bike(0, id);
     ASSERT_NE(owner, nullptr);
     ASSERT_NE(p.bike(1, id), nullptr);
+    owner->getComponent<game::bike::BikeInputProvider>()->setEnabled(false);  // the input below stands
     auto local = [&](std::size_t peer, HumanBone bone) {
         auto* bike = p.bike(peer, id);
         engine::anim::HumanoidRig* rig = riderOf(bike->gameObject());
@@ -360,7 +426,14 @@ TEST(RiderPeers, TheClientsRiderMatchesTheOwners) {
         riding = std::max(riding, worst());
     });
     EXPECT_LT(riding, 0.05f);
-    EXPECT_GT(animOn(p, 1, id)->smoothedCurrentSpeed, 5.0f);
+    const BikerAnimationController* copy = animOn(p, 1, id);
+    EXPECT_GT(copy->smoothedCurrentSpeed, 5.0f);
+    EXPECT_GT(copy->smoothedLocalVelocityMagnitude, 5.0f);
+    EXPECT_EQ(copy->syncedCurrentSteerInput, owner->CurrentSteerInput());
+    EXPECT_NE(copy->syncedCurrentSteerInput, 0);
+    EXPECT_GT(copy->leanLerp, 0.9f) << "the copy rolls its hips into the steer";
+    EXPECT_GT(std::abs(owner->currentLeanAngle()), 5.0f);
+    EXPECT_NEAR(copy->smoothedCurrentLeanAngle, owner->currentLeanAngle(), 3.0f);
     p.run(3.0f, [&] { owner->bikeInput = {.RearBrake = 1}; });
     p.run(1.5f, [&] { owner->bikeInput = {}; });
     EXPECT_LT(worst(), 0.01f);
