@@ -250,15 +250,17 @@ engine::ui::Button* trickButton(engine::World& w, int i) {
 TEST_F(Rider, TrickShowsWhileTheWheelieIsHeldAndASecondPressEndsIt) {
     b.run(0.5f);
     auto* sync = b.bike->getComponent<game::bike::BikeSync>();
-    ASSERT_NE(trickButton(b.w(), 2), nullptr);
-    trickButton(b.w(), 2)->press();
-    EXPECT_EQ(anim->selectedTrickIndex(), 2);
+    ASSERT_NE(trickButton(b.w(), 0), nullptr);
+    trickButton(b.w(), 0)->press();
+    EXPECT_EQ(anim->selectedTrickIndex(), 0);
     EXPECT_TRUE(anim->isTrickActive);
     b.run(0.1f);
-    EXPECT_EQ(sync->netSelectedTrickIndex.value(), 2);
-    const auto& trick = anim->tricks[2];
+    EXPECT_EQ(sync->netSelectedTrickIndex.value(), 0);
+    const auto& trick = anim->tricks[0];  // hands up: every limb off its riding pose
     b.run(2.0f);
     EXPECT_GT(gap(anim->rightLegTarget_rig, trick.rightLegTarget), 0.1f) << "no pose without the wheelie input";
+    EXPECT_GT(gap(anim->rightHandTarget_rig, trick.rightHandTarget), 0.1f);
+    EXPECT_GT(gap(anim->leftHandTarget_rig, trick.leftHandTarget), 0.1f);
     b.w().input().pressKey(b.provider->WheelieKey);
     b.run(2.0f);
     EXPECT_LT(gap(anim->rightLegTarget_rig, trick.rightLegTarget), 0.02f);
