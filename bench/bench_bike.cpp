@@ -14,7 +14,10 @@
 #include "engine/core/World.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameWorld.h"
+#include "engine/anim/AnimationSystem.h"
+#include "game/bike/BikerAnimationController.h"
 #include "game/bike/MototrixControllerPro.h"
+#include "net/LoopbackTransport.h"
 #include "net/NetworkManager.h"
 #include "physics/Physics.h"
 
@@ -69,6 +72,100 @@ void BikeStep(benchmark::State& state) {
     state.counters["us_per_bike"] = frame > 0 ? us / (static_cast<double>(frame) * count) : 0.0;
 }
 BENCHMARK(BikeStep)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// A host riding N bikes in circles and a client watching them over the loopback network; only the
+// client's frame is timed, less the frame of the same peers without bikes, reported per remote
+// bike (us_per_remote_bike): the copy's sync easing, its rider's pose from the replicated values
+// and the rig solve. It should grow linearly with N.
+struct Watched {
+    engine::TypeRegistry reg;
+    net::LoopbackNetwork network{net::LoopbackDesc{.seed = 3}};
+    std::unique_ptr<engine::World> host, client;
+    net::NetworkManager *hostNet = nullptr, *clientNet = nullptr;
+    std::vector<game::bike::MototrixControllerPro*> bikes;
+
+    std::unique_ptr<engine::World> peer(bool isHost, net::NetworkManager*& manager) {
+        auto w = std::make_unique<engine::World>(
+            engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
+        game::setUpGameWorld(*w);
+        std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
+        engine::Json scene = engine::Json::parse(in);
+        auto& objects = scene["objects"];
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (objects[i]["name"] == "Bike Spawn") objects.erase(i);
+        w->scenes().loadSceneFromJson(scene, "bike_test");
+        manager = &w->addSystem<net::NetworkManager>(*w, net::NetworkManagerDesc{.transport = network.createTransport()});
+        manager->registerTemplate("Bike");
+        if (isHost)
+            manager->startHost({.address = "h", .port = 3});
+        else
+            manager->startClient({.address = "h", .port = 3});
+        return w;
+    }
+
+    explicit Watched(int count) {
+        game::registerAllTypes(reg);
+        host = peer(true, hostNet);
+        client = peer(false, clientNet);
+        for (int i = 0; i < 100 && hostNet->session().connectedClientIds().size() < 2; ++i) frame(0, false);
+        for (int i = 0; i < count; ++i) {
+            const glm::vec3 at{(i % 8) * 12.0f - 42.0f, 0.45f, (i / 8) * 12.0f - 90.0f};
+            auto* obj = hostNet->spawnTemplate("Bike", {.owner = hostNet->session().localClientId()}, {.position = at});
+            bikes.push_back(obj->getComponent<game::bike::MototrixControllerPro>());
+        }
+        for (long f = 0; f < 100; ++f) frame(f, false);  // settle and start riding
+    }
+
+    // One frame of both peers; returns the client's share in microseconds.
+    double frame(long f, bool timed) {
+        const bool throttle = (f / 100) % 2 == 0;
+        for (auto* b : bikes)
+            b->bikeInput = {.Accelerate = throttle ? 1.0f : 0.0f,
+                            .SteeringRight = 1.0f,
+                            .RearBrake = throttle ? 0.0f : 1.0f};
+        host->step(kStep);
+        const auto begin = std::chrono::steady_clock::now();
+        client->step(kStep);
+        const double us =
+            timed ? std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count() : 0.0;
+        network.advance(kStep);
+        return us;
+    }
+};
+
+void RemoteBikeFrame(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Watched w(count);
+    Watched empty(0);  // the same two peers without bikes: the baseline, stepped in turn
+    // The scene it claims: every copy with its rider, animated, and moving.
+    int riders = 0;
+    for (auto* a : w.client->findObjectsOfType<game::bike::BikerAnimationController>()) riders += a->isOwner() ? 0 : 1;
+    auto* anim = w.client->system<engine::anim::AnimationSystem>();
+    if (riders != count || !anim || anim->animatorCount() < count) {
+        state.SkipWithError("the client does not hold a posed rider per remote bike");
+        return;
+    }
+    std::vector<glm::vec3> start;
+    for (auto* a : w.client->findObjectsOfType<game::bike::BikerAnimationController>())
+        start.push_back(a->transform().position());
+    long f = 100;
+    double us = 0.0, base = 0.0;
+    for (auto _ : state) {
+        us += w.frame(f, true);
+        base += empty.frame(f, true);
+        ++f;
+    }
+    const long frames = f - 100;
+    int moved = 0, i = 0;
+    for (auto* a : w.client->findObjectsOfType<game::bike::BikerAnimationController>())
+        moved += glm::distance(a->transform().position(), start[static_cast<size_t>(i++)]) > 0.5f ? 1 : 0;
+    if (frames > 50 && moved < count) state.SkipWithError("some remote bikes stood still");
+    state.counters["bikes"] = count;
+    state.counters["client_frame_us"] = frames > 0 ? us / static_cast<double>(frames) : 0.0;
+    state.counters["empty_frame_us"] = frames > 0 ? base / static_cast<double>(frames) : 0.0;
+    state.counters["us_per_remote_bike"] = frames > 0 ? (us - base) / (static_cast<double>(frames) * count) : 0.0;
+}
+BENCHMARK(RemoteBikeFrame)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // Components of the bike that other work fills in: declared here so the bike's references and
 // templates can name them. Each does nothing yet beyond holding its place.
 #include "engine/core/Component.h"
+#include "game/bike/BikerAnimationTargets.h"
 #include "game/bike/CameraController.h"
 #include "game/bike/SkidmarkController.h"
 
@@ -14,9 +15,5 @@ public:
     void ForceActivateRagdoll() {}
     void ReEnableBike() {}
 };
-
-
-// Holder of the rider pose target nodes.
-class BikerAnimationTargets : public engine::Component {};
 
 }  // namespace game::bike

@@ -19,6 +19,9 @@
 #include "game/bike/WheelieRagdollManager.h"
 #include "game/bike/BikeParts.h"
 #include "game/bike/BikeSync.h"
+#include "game/bike/BikeTestMonitor.h"
+#include "game/bike/BikerAnimationController.h"
+#include "game/bike/BikerRigReferences.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/Register.h"
@@ -213,7 +216,10 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerCameraTypes(reg);
     reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
     registerSkidmarkTypes(reg);
-    reg.add<BikerAnimationTargets>("BikerAnimationTargets", "Rodaflex_Pro.BikerAnimationTargets");
+    registerBikerAnimationTargetsTypes(reg);
+    registerBikerRigReferencesTypes(reg);
+    registerBikerAnimationControllerTypes(reg);
+    registerBikeTestMonitorTypes(reg);
     reg.add<LocalBikeSpawner>("LocalBikeSpawner", "Rodaflex_Pro.LocalBikeSpawner")
         .field("bikeTemplate", &LocalBikeSpawner::bikeTemplate)
         .field("clientSpacing", &LocalBikeSpawner::clientSpacing, {.unit = "m"});

@@ -236,7 +236,6 @@ void registerAddOns(engine::TypeRegistry& reg) {
         .field("switcher", &CarTestMonitor::switcher)
         .field("restSeconds", &CarTestMonitor::restSeconds, {.unit = "s"});
     reg.add<LocalCarSpawner>("LocalCarSpawner").field("carTemplate", &LocalCarSpawner::carTemplate);
-    reg.add<AIVehicleController>("AIVehicleController");
 }
 
 }  // namespace
@@ -248,6 +247,7 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerEffects(reg);
     registerAddOns(reg);
     registerVehicleTypes(reg);
+    registerAIVehicleControllerTypes(reg);
 }
 
 }  // namespace game::cars

@@ -62,3 +62,11 @@ add_test(NAME e2e.screenshot_car
                  $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
          WORKING_DIRECTORY ${shot_dir})
 set_tests_properties(e2e.screenshot_car PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
+
+# A ride and a hard stop on the bike test scene: the chase camera shows the bike and its rider
+# (the rider's blue shirt in the middle of the frame).
+add_test(NAME e2e.screenshot_bike
+         COMMAND sh -c "${xvfb} \"$0\" --scene bike_test --script ${CMAKE_CURRENT_LIST_DIR}/screens/bike_brake.txt --prefs bike.prefs.json && \"$1\" bike_brake.png 1280 720 0.4 --find 38 115 217"
+                 $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
+         WORKING_DIRECTORY ${shot_dir})
+set_tests_properties(e2e.screenshot_bike PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")

@@ -343,13 +343,16 @@ TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
     ASSERT_NE(local, nullptr);
     auto* ctl = local->getComponent<game::bike::MototrixControllerPro>();
     auto* rb = ctl->bikeReferences.BikeRb.get();
+    b.w().step(kStep);
+    // Within float rounding of where it was made (its rider's bodies join the physics world).
+    EXPECT_LT(glm::distance(rb->position(), glm::vec3(5, 0.45f, 0)), 1e-5f);
+    const glm::vec3 first = rb->position();
     for (int i = 0; i < 50; ++i) {
         ctl->bikeInput = {.Accelerate = 1};
         b.w().step(kStep);
     }
     EXPECT_FALSE(rb->useGravity());
-    // Unmoved (the body's pose passes through its compound shape's centre: float rounding only).
-    EXPECT_LT(glm::length(rb->position() - glm::vec3(5, 0.45f, 0)), 1e-6f);
+    EXPECT_EQ(rb->position(), first);
     EXPECT_FALSE(ctl->bikeIsGrounded);
     EXPECT_EQ(ctl->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
     // Its start still measured it, in the pose it was created in.
