@@ -11,6 +11,7 @@
 #include "game/bike/BikeSync.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
+#include "game/bike/RagdollReference.h"
 #include "net/Register.h"
 #include "physics/Components.h"
 
@@ -201,7 +202,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerInputTypes(reg);
     registerSyncTypes(reg);
     registerCameraTypes(reg);
-    reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
+    registerCrashTypes(reg);
+    registerRagdollReferenceTypes(reg);
     registerSkidmarkTypes(reg);
     reg.add<BikerAnimationTargets>("BikerAnimationTargets", "Rodaflex_Pro.BikerAnimationTargets");
     reg.add<LocalBikeSpawner>("LocalBikeSpawner", "Rodaflex_Pro.LocalBikeSpawner")
