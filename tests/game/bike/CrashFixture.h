@@ -77,6 +77,9 @@ struct CrashPeers {
             ra->characterAnimator = engine::Ref<engine::anim::Animator>(animator);
         }
         auto& seat = go->addComponent<StandInSeat>();
+        if (c && c->bikeReferences.BikeModel)
+            seat.passengerCharacter =
+                w.createObject("Passenger Dummy", &c->bikeReferences.BikeModel->transform()).ref();
         if (auto* p = go->getComponent<game::world::PassengerRagdollActivator>())
             p->passengerInteraction = engine::Ref<engine::Component>(&seat);
         return go;
