@@ -187,12 +187,13 @@ void RagdollActivator::testImpact(const engine::Collision& collision) {
     engine::GameObject* lean = controller->bikeReferences.LeanTransform.get();
     physics::Collider* body = bikeCollider.get();
     if (IgnoreBottomCollision && lean && body) {
-        // The highest contact decides: a head-on contact on a capsule lies at its centre.
+        // The highest contact decides. A head-on contact on the capsule lies at its centre's
+        // height, so a contact within kHeadOnBand of the centre counts as above it.
         float highest = -INFINITY;
         for (const engine::ContactPoint& cp : collision.contacts)
             highest = std::max(highest, lean->transform().inverseTransformPoint(cp.point).y);
         const float centre = lean->transform().inverseTransformPoint(body->bounds().center).y;
-        if (!(highest > centre)) return;
+        if (!(highest > centre - kHeadOnBand)) return;
     }
     const float mass = rb->mass();
     if (!(mass > 0.0f) || !(glm::length(collision.impulse) / mass > impactThreshold)) return;

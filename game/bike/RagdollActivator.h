@@ -70,6 +70,8 @@ public:
 
     static constexpr float kReEnableDelay = 3.0f;
     static constexpr float kServerCrashTimeout = 5.0f;
+    // Metres below the collision body's centre that still count as above it (head-on contacts).
+    static constexpr float kHeadOnBand = 0.01f;
 
     // Designer-set.
     engine::Ref<MototrixControllerPro> bikeController;

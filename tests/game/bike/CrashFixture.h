@@ -1,7 +1,7 @@
 #pragma once
 // A host and clients on one loopback network for the crash parts: each world holds the bike test
-// scene with a ragdoll registry; "Bike" objects get a humanoid rider body under their model (the
-// crash's pose source) and a stand-in passenger seat whose fields the test sets on every peer.
+// scene with a ragdoll registry; "Bike" objects get the passenger crash with a stand-in passenger
+// seat whose fields the test sets on every peer.
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -69,19 +69,15 @@ struct CrashPeers {
         if (!go) return nullptr;
         auto* ra = go->getComponent<game::bike::RagdollActivator>();
         auto* c = go->getComponent<game::bike::MototrixControllerPro>();
-        if (ra && c && c->bikeReferences.BikeModel) {
-            // A posed body without bodies of its own (a seated rider does not touch its bike).
-            engine::GameObject& rider = w.createObject("Driver Dummy", &c->bikeReferences.BikeModel->transform());
-            rider.addComponent("HumanoidRig");
-            auto* animator = static_cast<engine::anim::Animator*>(rider.addComponent("Animator"));
-            ra->characterAnimator = engine::Ref<engine::anim::Animator>(animator);
-        }
+        // The passenger crash beside the rider's, with a stand-in seat.
         auto& seat = go->addComponent<StandInSeat>();
+        auto& pa = go->addComponent<game::world::PassengerRagdollActivator>();
+        pa.driverRagdollActivator = engine::Ref<game::bike::RagdollActivator>(ra);
+        pa.passengerRagdollPrefab = "RiderRagdoll";
+        pa.passengerInteraction = engine::Ref<engine::Component>(&seat);
         if (c && c->bikeReferences.BikeModel)
             seat.passengerCharacter =
                 w.createObject("Passenger Dummy", &c->bikeReferences.BikeModel->transform()).ref();
-        if (auto* p = go->getComponent<game::world::PassengerRagdollActivator>())
-            p->passengerInteraction = engine::Ref<engine::Component>(&seat);
         return go;
     }
 

@@ -46,7 +46,8 @@ TEST(BikeCrash, WhichContactsCrashTheBike) {
         {"impulse/mass exactly at the threshold", 0.3f, 10.0f, true, true, false},
         {"just over the threshold", 0.3f, 10.01f, true, true, true},
         {"below the centre", -0.2f, 40.0f, true, true, false},
-        {"just below the centre", -0.01f, 40.0f, true, true, false},
+        {"at the centre (a capsule's head-on point)", 0.0f, 40.0f, true, true, true},
+        {"just under the head-on band", -0.011f, 40.0f, true, true, false},
         {"below the centre, bottom contacts counted", -0.2f, 40.0f, true, false, true},
         {"parked bike rammed", 0.3f, 100.0f, false, true, false},
     };
