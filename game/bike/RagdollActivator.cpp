@@ -27,9 +27,11 @@ namespace game::bike {
 
 namespace {
 
+// In double: the squared length of a huge float vector overflows a float.
 glm::vec3 clampLength(glm::vec3 v, float limit) {
-    const float len = glm::length(v);
-    return len > limit ? v * (limit / len) : v;
+    const glm::dvec3 d(v);
+    const double len = glm::length(d);
+    return len > limit ? glm::vec3(d * (limit / len)) : v;
 }
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -301,8 +303,6 @@ void RagdollActivator::placeUprightAtDummy() {
     }
     const glm::vec3 pos = ground + glm::vec3(0.0f, restHeight_, 0.0f);
     const glm::quat rot = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
-    transform().setPosition(pos);
-    transform().setRotation(rot);
     rb->setPosition(pos);
     rb->setRotation(rot);
 }

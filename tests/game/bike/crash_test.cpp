@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "CrashFixture.h"
+#include "engine/anim/HumanBones.h"
 #include "game/bike/RagdollReference.h"
 #include "net/Serializer.h"
 #include "physics/Components.h"
@@ -336,8 +337,9 @@ TEST(BikeCrash, RelayedMomentumIsClampedAndOnlyOneCrashAtATime) {
     RagdollActivator& other = *peers.crash(2, id);
     ASSERT_TRUE(other.isRagdollActivated());
     for (auto* rb : other.bikeRagdollInstance->getComponentsInChildren<physics::Rigidbody>(true)) {
-        EXPECT_LE(glm::length(rb->velocity()), game::bike::kCrashMaxSpeed + 0.01f);
-        EXPECT_LE(glm::length(rb->angularVelocity()), game::bike::kCrashMaxSpin + 0.01f);
+        // Held to the limits (one physics step of gravity and drag since), not dropped to rest.
+        EXPECT_NEAR(glm::length(rb->velocity()), game::bike::kCrashMaxSpeed, 0.5f);
+        EXPECT_LE(glm::length(rb->angularVelocity()), game::bike::kCrashMaxSpin + 0.5f);
     }
     // While the flag is set no second crash is relayed, and the flag call is refused outright.
     const int received = peers.count(2, "ActivateRagdollClientRpc RECEIVED");
@@ -384,6 +386,130 @@ TEST(BikeCrash, ABikeThatFailsValidationKeepsTheView) {
     EXPECT_FALSE(ra.isRagdollActivated());
     EXPECT_TRUE(peers.view(0)->IsActive);
     EXPECT_TRUE(peers.logged(0, "[RagdollActivator] Cannot activate ragdoll - component validation failed!"));
+}
+
+TEST(BikeCrash, AMissingReferenceIsNamedAndTheBikeNeverCrashes) {
+    struct Case {
+        const char* name;
+        std::function<void(RagdollActivator&)> remove;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"controller", [](RagdollActivator& r) { r.bikeController = {}; }, "[RagdollActivator] bikeController is null!"},
+        {"visible model", [](RagdollActivator& r) { r.bikeController->bikeReferences.BikeModel = {}; },
+         "[RagdollActivator] bikeController.bikeReferences.BikeModel is null!"},
+        {"dummy template", [](RagdollActivator& r) { r.dummyBikePrefab = "NoSuchBike"; },
+         "[RagdollActivator] dummyBikePrefab is null!"},
+        {"ragdoll template", [](RagdollActivator& r) { r.characterRagdollPrefab = "NoSuchRagdoll"; },
+         "[RagdollActivator] characterRagdollPrefab is null!"},
+        {"rider body", [](RagdollActivator& r) { r.characterAnimator = {}; },
+         "[RagdollActivator] characterAnimator is null!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CrashPeers peers(0);
+        RagdollActivator& ra = *peers.crash(0, peers.spawn(0));
+        ASSERT_TRUE(ra.ValidateRagdollComponents());
+        k.remove(ra);
+        EXPECT_FALSE(ra.ValidateRagdollComponents());
+        EXPECT_TRUE(peers.logged(0, k.error));
+        ra.ForceActivateRagdoll();
+        EXPECT_FALSE(ra.isRagdollActivated());
+        EXPECT_FALSE(ra.netIsRagdollActive.value());
+    }
+}
+
+TEST(BikeCrash, TheRagdollTakesTheRidersPoseAndTheBikesMomentum) {
+    CrashPeers peers(0);
+    RagdollActivator& ra = *peers.crash(0, peers.spawn(0));
+    engine::Transform* head = ra.characterAnimator->getBoneTransform(engine::anim::HumanBone::Head);
+    ASSERT_TRUE(head);
+    const glm::quat bowed = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 0.2f, 0)));
+    head->setRotation(bowed);
+    ra.bikeRigidbody->setVelocity({0, 0, 9});
+    ra.bikeRigidbody->setAngularVelocity({0, 2, 0});
+    const glm::vec3 spin = ra.bikeRigidbody->angularVelocity();
+    ra.ForceActivateRagdoll();
+    ASSERT_TRUE(ra.isRagdollActivated());
+    auto* animator = ra.characterRagdollInstance()->getComponent<engine::anim::Animator>();
+    const glm::quat copied = animator->getBoneTransform(engine::anim::HumanBone::Head)->rotation();
+    EXPECT_GT(std::abs(glm::dot(copied, head->rotation())), 0.9999f);
+    for (engine::GameObject* go : {ra.bikeRagdollInstance.get(), ra.characterRagdollInstance()})
+        for (auto* rb : go->getComponentsInChildren<physics::Rigidbody>(true)) {
+            EXPECT_NEAR(rb->velocity().z, 9.0f, 1e-3f);
+            EXPECT_NEAR(rb->angularVelocity().y, spin.y, 1e-3f);
+        }
+}
+
+TEST(BikeCrash, TheServersTimeoutCountsFromEachCrash) {
+    CrashPeers peers(1);
+    const auto id = peers.spawn(1);
+    RagdollActivator& owner = *peers.crash(1, id);
+    owner.ForceActivateRagdoll();
+    peers.run(3.2f);  // ended by its owner
+    ASSERT_FALSE(peers.crash(0, id)->isRagdollActivated());
+    owner.ForceActivateRagdoll();
+    owner.cancelInvoke();  // this one its owner never ends
+    peers.run(4.0f);
+    EXPECT_TRUE(peers.crash(0, id)->isRagdollActivated());
+    peers.run(1.3f);
+    EXPECT_FALSE(peers.crash(0, id)->isRagdollActivated());
+    EXPECT_FALSE(owner.isRagdollActivated());
+}
+
+TEST(BikeCrash, AnotherClientLeavingLeavesTheCrash) {
+    CrashPeers peers(2);
+    const auto id = peers.spawn(1);
+    peers.crash(1, id)->ForceActivateRagdoll();
+    peers.step(5);
+    peers.managers[2]->shutdown();
+    peers.run(0.5f);
+    EXPECT_TRUE(peers.crash(0, id)->isRagdollActivated());
+    EXPECT_TRUE(peers.crash(0, id)->netIsRagdollActive.value());
+}
+
+TEST(BikeCrash, ReceivedPosesAreBounded) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    using game::bike::CrashPose;
+    struct Case {
+        const char* name;
+        CrashPose pose;
+        bool ok;
+        CrashPose bounded;
+    };
+    const CrashPose still{{1, 2, 3}, {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0}};
+    auto with = [&](auto edit) {
+        CrashPose p = still;
+        edit(p);
+        return p;
+    };
+    const Case cases[] = {
+        {"a pose at rest", still, true, still},
+        {"NaN position", with([&](auto& p) { p.position.y = nan; }), false, {}},
+        {"NaN rotation x", with([&](auto& p) { p.rotation.x = nan; }), false, {}},
+        {"NaN rotation y", with([&](auto& p) { p.rotation.y = nan; }), false, {}},
+        {"NaN rotation z", with([&](auto& p) { p.rotation.z = nan; }), false, {}},
+        {"NaN rotation w", with([&](auto& p) { p.rotation.w = nan; }), false, {}},
+        {"NaN velocity", with([&](auto& p) { p.velocity.x = nan; }), false, {}},
+        {"infinite spin", with([&](auto& p) { p.angularVelocity.z = INFINITY; }), false, {}},
+        {"at the world's edge", with([](auto& p) { p.position.x = -1e5f; }), true,
+         with([](auto& p) { p.position.x = -1e5f; })},
+        {"past it", with([](auto& p) { p.position.x = -1.01e5f; }), false, {}},
+        {"a stretched rotation is normalised", with([](auto& p) { p.rotation = {0, 0, 0, 1.2f}; }), true, still},
+        {"a rotation too short to trust", with([](auto& p) { p.rotation = {0, 0, 0, 0.4f}; }), false, {}},
+        {"1e30 m/s and rad/s are clamped", with([](auto& p) { p.velocity = {0, 0, 1e30f}, p.angularVelocity = {0, -1e30f, 0}; }),
+         true, with([](auto& p) { p.velocity = {0, 0, 50}, p.angularVelocity = {0, -50, 0}; })},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CrashPose p = k.pose;
+        ASSERT_EQ(game::bike::boundCrashPose(p), k.ok);
+        if (!k.ok) continue;
+        EXPECT_NEAR(glm::length(p.position - k.bounded.position), 0.0f, 1e-3f);
+        EXPECT_GT(std::abs(glm::dot(p.rotation, k.bounded.rotation)), 0.9999f);
+        EXPECT_NEAR(glm::length(p.velocity - k.bounded.velocity), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::length(p.angularVelocity - k.bounded.angularVelocity), 0.0f, 1e-3f);
+    }
 }
 
 }  // namespace

@@ -147,7 +147,9 @@ TEST(PassengerCrash, VelocitiesAreClampedAndASecondRequestIsRefused) {
     ride.peers.step(5);
     ASSERT_TRUE(ride.at(2).isPassengerRagdollActivated());
     for (auto* rb : ride.at(2).passengerRagdollInstance->getComponentsInChildren<physics::Rigidbody>(true))
-        EXPECT_LE(glm::length(rb->velocity()), game::bike::kCrashMaxSpeed + 0.01f);
+        EXPECT_LE(glm::length(rb->velocity()), game::bike::kCrashMaxSpeed + 0.5f);
+    EXPECT_GT(glm::length(ride.at(2).passengerRagdollInstance->getComponentInChildren<physics::Rigidbody>(true)->velocity()),
+              40.0f);  // held to the limit, not dropped to rest (five steps of joints and gravity since)
     call->invoke(atPositionPayload(kPassenger, {5, 1, 0}, {}), {.sender = kDriver});
     ride.peers.step(5);
     EXPECT_EQ(ride.peers.count(2, "Received passenger ragdoll activation"), 1);
