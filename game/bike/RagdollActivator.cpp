@@ -371,6 +371,10 @@ void RagdollActivator::enableRagdollCamera() {
         world().log().warning("[RagdollActivator] The driver ragdoll has no virtual camera");
         return;
     }
+    // The ragdoll's root stays where it spawned; the body flies with its hips.
+    if (auto* animator = rider->getComponent<engine::anim::Animator>())
+        if (engine::Transform* hips = animator->getBoneTransform(engine::anim::HumanBone::Hips))
+            cam->follow = cam->lookAt = hips->gameObject().ref();
     cam->setEnabled(true);
     world().log().info("[RagdollActivator] Enabled virtual camera for local player driver ragdoll");
 }

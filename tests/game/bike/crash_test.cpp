@@ -108,6 +108,11 @@ TEST(BikeCrash, EveryPeerShowsTheRagdollAndOnlyTheRiderMovesItsView) {
         ASSERT_TRUE(ra.characterRagdollInstance());
         ASSERT_TRUE(ra.bikeRagdollInstance);
         EXPECT_EQ(CrashPeers::cameraOn(ra.characterRagdollInstance()), p == 1);
+        if (p == 1) {  // it follows the flying body, not the ragdoll's resting root
+            auto* cam = ra.characterRagdollInstance()->getComponentInChildren<engine::VirtualCamera>(true);
+            auto* animator = ra.characterRagdollInstance()->getComponent<engine::anim::Animator>();
+            EXPECT_EQ(cam->follow.get(), &animator->getBoneTransform(engine::anim::HumanBone::Hips)->gameObject());
+        }
         EXPECT_EQ(peers.view(p)->IsActive, p != 1);
         // The bike waits, still and out of the ragdoll's way.
         EXPECT_TRUE(ra.bikeRigidbody->isKinematic());

@@ -25,7 +25,9 @@ TEST(RagdollRegistry, ASecondMenuBikeStaysRegistered) {
     peers.managers[0]->session().despawn(*peers.managers[0]->networkObject(second));
     peers.step(5);
     EXPECT_FALSE(peers.registry(0)->GetRagdollActivator(1));
+    EXPECT_FALSE(peers.registry(0)->GetPassengerRagdollActivator(1));
     EXPECT_TRUE(peers.logged(0, "[RagdollManager] Unregistered ragdoll activator for client 1"));
+    EXPECT_TRUE(peers.logged(0, "[RagdollManager] Unregistered passenger ragdoll activator for client 1"));
 }
 
 TEST(RagdollRegistry, ALeaverIsDroppedOnHostAndDedicatedServer) {
@@ -51,14 +53,19 @@ TEST(RagdollRegistry, ALeaverIsDroppedOnHostAndDedicatedServer) {
 }
 
 TEST(RagdollRegistry, TheNetworkStoppingForgetsEveryEntry) {
-    CrashPeers peers(1);
-    peers.spawn(0);
-    peers.spawn(1);
-    ASSERT_EQ(peers.registry(1)->activeRagdolls.size(), 2u);
-    peers.managers[1]->shutdown();
-    peers.step(2);
-    EXPECT_TRUE(peers.registry(1)->activeRagdolls.empty());
-    EXPECT_TRUE(peers.registry(1)->activePassengerRagdolls.empty());
+    for (std::size_t peer : {0u, 1u}) {
+        SCOPED_TRACE(peer == 0 ? "host" : "client");
+        CrashPeers peers(1);
+        EXPECT_TRUE(peers.logged(peer, "[RagdollManager] Network spawned successfully"));
+        peers.spawn(0);
+        peers.spawn(1);
+        ASSERT_EQ(peers.registry(peer)->activeRagdolls.size(), 2u);
+        ASSERT_EQ(peers.registry(peer)->activePassengerRagdolls.size(), 2u);
+        peers.managers[peer]->shutdown();
+        peers.step(2);
+        EXPECT_TRUE(peers.registry(peer)->activeRagdolls.empty());
+        EXPECT_TRUE(peers.registry(peer)->activePassengerRagdolls.empty());
+    }
 }
 
 TEST(RagdollRegistry, OnlyTheServerForcesTheReEnable) {
