@@ -4,16 +4,11 @@
 #include "engine/core/Component.h"
 #include "game/bike/BikerAnimationTargets.h"
 #include "game/bike/CameraController.h"
+#include "game/bike/RagdollActivator.h"
 #include "game/bike/SkidmarkController.h"
 
 namespace game::bike {
 
 
-// The crash of one bike and its rider.
-class RagdollActivator : public engine::Component {
-public:
-    void ForceActivateRagdoll() {}
-    void ReEnableBike() {}
-};
 
 }  // namespace game::bike

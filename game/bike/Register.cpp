@@ -24,6 +24,7 @@
 #include "game/bike/BikerRigReferences.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
+#include "game/bike/RagdollReference.h"
 #include "net/Register.h"
 #include "physics/Components.h"
 
@@ -214,7 +215,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerInputTypes(reg);
     registerSyncTypes(reg);
     registerCameraTypes(reg);
-    reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
+    registerCrashTypes(reg);
+    registerRagdollReferenceTypes(reg);
     registerSkidmarkTypes(reg);
     registerBikerAnimationTargetsTypes(reg);
     registerBikerRigReferencesTypes(reg);

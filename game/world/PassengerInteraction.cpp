@@ -258,6 +258,8 @@ void registerPassengerInteractionTypes(engine::TypeRegistry& reg) {
         .field("canInteract", &PassengerInteraction::canInteract)
         .field("inPassengerSeat", &PassengerInteraction::inPassengerSeat)
         .field("cachedPassengerPlayer", &PassengerInteraction::cachedPassengerPlayer)
+        .property("passengerSeatOccupied", &PassengerInteraction::IsPassengerSeatOccupied)
+        .property("currentPassengerId", &PassengerInteraction::currentPassengerIdField)
         .method("ForceExitPassenger", &PassengerInteraction::ForceExitPassenger);
 }
 

@@ -72,6 +72,8 @@ public:
 
     bool IsPassengerSeatOccupied() const { return passengerSeatOccupied.value(); }
     std::uint64_t GetCurrentPassengerId() const { return currentPassengerId.value(); }
+    // The seat's state for lookups by name (the passenger's crash reads them).
+    std::int64_t currentPassengerIdField() const { return static_cast<std::int64_t>(currentPassengerId.value()); }
     // This peer's local player is the seated passenger.
     bool localPlayerIsPassenger() const;
 

@@ -7,6 +7,8 @@
 #include "game/world/VehicleMobileUi.h"
 #include "game/world/PassengerInteraction.h"
 #include "game/world/VehicleInteraction.h"
+#include "game/world/PassengerRagdollActivator.h"
+#include "game/world/RagdollManager.h"
 
 namespace game::world {
 
@@ -18,6 +20,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerModMenuSpawnerTypes(reg);
     registerVehicleInteractionTypes(reg);
     registerPassengerInteractionTypes(reg);
+    registerRagdollManagerTypes(reg);
+    registerPassengerRagdollTypes(reg);
 }
 
 }  // namespace game::world
