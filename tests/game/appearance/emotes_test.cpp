@@ -2,8 +2,7 @@
 // refused from anyone else; late joiners read the server's emote at spawn.
 #include <gtest/gtest.h>
 
-#include "../character/CharacterFixture.h"
-#include "ChatFixture.h"
+#include "PlayerPeers.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/appearance/HandsUpPoseAdjuster.h"
@@ -22,98 +21,6 @@ namespace {
 using engine::anim::HumanBone;
 using game::appearance::EmoteId;
 using Emote = game::appearance::QM_EmoteIKPass_Hybrid_NetFix_OwnerUI;
-constexpr float kStep = 0.02f;
-
-// The character test scene (its spawner removed) with the gameplay HUD's emote buttons; the
-// host spawns "Player" objects owned by the clients it names. "GuardedPlayer" adds three
-// canvases to the player: one tagged "EmoteUI" with a button, one tagged "ChatBubble" and an
-// untagged world-space one, all switched off.
-struct EmotePeers {
-    engine::TypeRegistry reg;
-    net::LoopbackNetwork network;
-    std::vector<std::unique_ptr<engine::World>> worlds;
-    std::vector<net::NetworkManager*> managers;
-
-    explicit EmotePeers(int clients) {
-        character_test::registerAll(reg);
-        for (int i = 0; i <= clients; ++i) addPeer(i == 0);
-        step(10);
-    }
-
-    static void addCanvas(engine::GameObject& player, const char* name, const char* tag, bool world, bool button) {
-        auto& w = player.world();
-        auto& go = w.createObject(name, &player.transform());
-        go.setTag(tag);
-        go.addComponent<engine::ui::RectTransform>();
-        auto& c = go.addComponent<engine::ui::Canvas>();
-        c.renderMode = world ? engine::ui::RenderMode::WorldSpace : engine::ui::RenderMode::ScreenSpaceOverlay;
-        c.setEnabled(false);
-        if (button) {
-            auto& b = w.createObject("Button", &go.transform());
-            b.addComponent<engine::ui::RectTransform>();
-            b.addComponent<engine::ui::Button>();
-        }
-    }
-
-    engine::World& addPeer(bool host) {
-        auto w = std::make_unique<engine::World>(engine::WorldDesc{
-            .registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .name = "peer" + std::to_string(worlds.size()),
-            .echoLog = false});
-        game::setUpGameWorld(*w);
-        w->device().setScreenSize(1920, 1080);
-        std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/character_test.json");
-        engine::Json scene = engine::Json::parse(in);
-        auto& objects = scene["objects"];
-        for (size_t i = 0; i < objects.size(); ++i)
-            if (objects[i]["name"] == "Player Spawn") objects.erase(i);
-        objects.push_back(gameplayObject("EmoteUI"));
-        EXPECT_TRUE(w->scenes().loadSceneFromJson(scene, "character_test"));
-        auto& m = w->addSystem<net::NetworkManager>(*w, net::NetworkManagerDesc{.transport = network.createTransport()});
-        m.registerTemplate("Player");
-        m.registerTemplate("GuardedPlayer", [](engine::World& world, const net::SpawnInfo&) {
-            engine::GameObject* go = world.instantiate("Player");
-            addCanvas(*go, "EmoteCanvas", "EmoteUI", true, true);
-            addCanvas(*go, "Bubble", "ChatBubble", false, false);
-            addCanvas(*go, "WorldLabel", "", true, false);
-            return go;
-        });
-        if (host)
-            EXPECT_TRUE(m.startHost({.address = "h", .port = 1}).ok);
-        else
-            EXPECT_TRUE(m.startClient({.address = "h", .port = 1}).ok);
-        worlds.push_back(std::move(w));
-        managers.push_back(&m);
-        return *worlds.back();
-    }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            for (auto& w : worlds) w->step(kStep);
-            network.advance(kStep);
-        }
-    }
-    void run(float seconds) { step(static_cast<int>(seconds / kStep + 0.5f)); }
-
-    net::NetworkObjectId spawn(net::ClientId owner, const char* templ = "Player") {
-        auto* no = managers[0]->spawnTemplate(std::string(templ), {.owner = owner, .playerObject = true},
-                                              {.position = glm::vec3(3.0f * static_cast<float>(owner), 0.02f, 0.0f)});
-        return no ? no->networkObjectId() : 0;
-    }
-    Emote* emote(std::size_t peer, net::NetworkObjectId id) const {
-        auto* no = managers[peer]->networkObject(id);
-        return no ? no->getComponent<Emote>() : nullptr;
-    }
-    engine::ui::Button* hudButton(std::size_t peer, const char* tag) const {
-        auto* go = worlds[peer]->findWithTag(tag);
-        return go ? go->getComponent<engine::ui::Button>() : nullptr;
-    }
-    int logged(std::size_t peer, std::string_view text) const {
-        int n = 0;
-        for (const auto& l : worlds[peer]->log().lines())
-            if (l.text.find(text) != std::string::npos) ++n;
-        return n;
-    }
-};
-
 // Degrees between the left upper arm and its base pose turned by the crossed-arms offset.
 float crossError(Emote& e) {
     auto* bone = e.animator.get()->getBoneTransform(HumanBone::LeftUpperArm);
@@ -135,7 +42,7 @@ TEST(Emotes, CallIdsAndBroadcastBytes) {
 }
 
 TEST(Emotes, CrossFromTheOwnersButtonPosesItOnEveryPeerAndLateJoiners) {
-    EmotePeers peers{2};
+    PlayerPeers peers{2};
     const auto id = peers.spawn(1);
     peers.spawn(2);
     peers.run(1.5f);
@@ -145,27 +52,27 @@ TEST(Emotes, CrossFromTheOwnersButtonPosesItOnEveryPeerAndLateJoiners) {
     peers.hudButton(1, "EmoteButtonCross")->press();
     peers.run(0.5f);
     for (std::size_t p = 0; p < 3; ++p) {
-        Emote& e = *peers.emote(p, id);
+        Emote& e = *peers.get<Emote>(p, id);
         EXPECT_EQ(e.currentLocal, EmoteId::CrossArms) << p;
         EXPECT_LT(crossError(e), 1.0f) << p;
-        EXPECT_EQ(peers.emote(p, id)->EmoteId.value(), 1) << p;
+        EXPECT_EQ(peers.get<Emote>(p, id)->EmoteId.value(), 1) << p;
     }
     // Client 2's own character is untouched.
-    EXPECT_EQ(peers.emote(2, peers.managers[0]->session().playerObject(2)->networkObjectId())->currentLocal,
+    EXPECT_EQ(peers.get<Emote>(2, peers.managers[0]->session().playerObject(2)->networkObjectId())->currentLocal,
               EmoteId::None);
 
     peers.addPeer(false);
     peers.run(0.5f);
-    Emote& late = *peers.emote(3, id);
+    Emote& late = *peers.get<Emote>(3, id);
     EXPECT_EQ(late.currentLocal, EmoteId::CrossArms);
     EXPECT_LT(crossError(late), 1.0f);
 }
 
 TEST(Emotes, OwnerRequestsFollowTheLocksAndTheCooldown) {
-    EmotePeers peers{1};
+    PlayerPeers peers{1};
     const auto id = peers.spawn(1);
     peers.run(1.5f);
-    Emote& e = *peers.emote(1, id);
+    Emote& e = *peers.get<Emote>(1, id);
     auto* up = peers.hudButton(1, "EmoteButtonUp");
     auto* cancel = peers.hudButton(1, "EmoteButtonCancel");
     EXPECT_FALSE(cancel->interactable);
@@ -185,14 +92,14 @@ TEST(Emotes, OwnerRequestsFollowTheLocksAndTheCooldown) {
     e.OnClickUp();
     EXPECT_EQ(e.currentLocal, EmoteId::HandsUp);
     peers.run(0.5f);
-    for (auto* s : {&e, peers.emote(0, id)}) EXPECT_EQ(s->currentLocal, EmoteId::HandsUp);
+    for (auto* s : {&e, peers.get<Emote>(0, id)}) EXPECT_EQ(s->currentLocal, EmoteId::HandsUp);
 }
 
 TEST(Emotes, CancelReleasesAtOnceAndARestartBlendsFromTheFallingWeight) {
-    EmotePeers peers{1};
+    PlayerPeers peers{1};
     const auto id = peers.spawn(1);
     peers.run(1.5f);
-    Emote& e = *peers.emote(1, id);
+    Emote& e = *peers.get<Emote>(1, id);
     auto* a = e.animator.get();
     auto* bone = a->getBoneTransform(HumanBone::LeftUpperArm);
     e.OnClickCross();
@@ -215,11 +122,11 @@ TEST(Emotes, CancelReleasesAtOnceAndARestartBlendsFromTheFallingWeight) {
 
 TEST(Emotes, MutedLayersFadeOutAndBackAndBehavioursPause) {
     // The character brain writes the arm layers itself every frame; it is off here.
-    EmotePeers peers{1};
+    PlayerPeers peers{1};
     const auto id = peers.spawn(1);
     peers.run(1.5f);
-    Emote& owner = *peers.emote(1, id);
-    Emote& e = *peers.emote(0, id);
+    Emote& owner = *peers.get<Emote>(1, id);
+    Emote& e = *peers.get<Emote>(0, id);
     for (auto* c : e.gameObject().getComponentsInChildren<game::character::KQCharacterBrain>()) c->setEnabled(false);
     auto* a = e.animator.get();
     const int arm = a->getLayerIndex("RightArm");
@@ -247,36 +154,36 @@ TEST(Emotes, MutedLayersFadeOutAndBackAndBehavioursPause) {
 }
 
 TEST(Emotes, ForgedAndOutOfRangeCallsAreRefusedAndLogged) {
-    EmotePeers peers{2};
+    PlayerPeers peers{2};
     const auto id1 = peers.spawn(1);
     const auto id2 = peers.spawn(2);
     peers.run(1.0f);
 
-    EXPECT_FALSE(peers.emote(2, id1)->SendEmote(1));  // another player's component
-    EXPECT_TRUE(peers.emote(1, id1)->SendEmote(7));   // no such emote
-    EXPECT_FALSE(peers.emote(1, id1)->BroadcastEmote(1, 1));
+    EXPECT_FALSE(peers.get<Emote>(2, id1)->SendEmote(1));  // another player's component
+    EXPECT_TRUE(peers.get<Emote>(1, id1)->SendEmote(7));   // no such emote
+    EXPECT_FALSE(peers.get<Emote>(1, id1)->BroadcastEmote(1, 1));
     peers.step(5);
-    EXPECT_EQ(peers.emote(0, id1)->currentLocal, EmoteId::None);
-    EXPECT_EQ(peers.emote(0, id2)->currentLocal, EmoteId::None);
-    EXPECT_EQ(peers.emote(2, id1)->currentLocal, EmoteId::None);
+    EXPECT_EQ(peers.get<Emote>(0, id1)->currentLocal, EmoteId::None);
+    EXPECT_EQ(peers.get<Emote>(0, id2)->currentLocal, EmoteId::None);
+    EXPECT_EQ(peers.get<Emote>(2, id1)->currentLocal, EmoteId::None);
     EXPECT_GE(peers.logged(2, "only the owner"), 1);
     EXPECT_EQ(peers.logged(0, "[QM_EmoteIKPass] Emote 7 de client 1 recusado"), 1);
     EXPECT_EQ(peers.logged(1, "BroadcastEmoteClientRpc refused: only the server may call it"), 1);
 
     // Ten at once from the owner: two go through, the cancels after them are over the rate.
-    for (int i = 0; i < 10; ++i) peers.emote(2, id2)->SendEmote(i < 2 ? 1 : 0);
+    for (int i = 0; i < 10; ++i) peers.get<Emote>(2, id2)->SendEmote(i < 2 ? 1 : 0);
     peers.step(3);
-    EXPECT_EQ(peers.emote(0, id2)->currentLocal, EmoteId::CrossArms);
-    EXPECT_EQ(peers.emote(1, id2)->currentLocal, EmoteId::CrossArms);
+    EXPECT_EQ(peers.get<Emote>(0, id2)->currentLocal, EmoteId::CrossArms);
+    EXPECT_EQ(peers.get<Emote>(1, id2)->currentLocal, EmoteId::CrossArms);
     EXPECT_EQ(peers.logged(0, "SendEmoteServerRpc from client 2 refused: over its call rate"), 1);
 }
 
 TEST(Emotes, OnlyTheOwnerKeepsItsEmoteCanvas) {
-    EmotePeers peers{1};
+    PlayerPeers peers{1};
     const auto id = peers.spawn(1, "GuardedPlayer");
     peers.step(5);
     for (std::size_t p = 0; p < 2; ++p) {
-        auto& player = peers.emote(p, id)->gameObject();
+        auto& player = peers.get<Emote>(p, id)->gameObject();
         const bool owner = p == 1;
         auto canvas = [&](const char* name) {
             return player.transform().find(name)->gameObject().getComponent<engine::ui::Canvas>();
@@ -297,8 +204,8 @@ TEST(Emotes, HandsUpAdjusterHoldsItsBonesEveryFrame) {
     auto bone = [&](HumanBone b) { return engine::Ref<engine::GameObject>(&a->getBoneTransform(b)->gameObject()); };
     adj.L_Upper_Arm = bone(HumanBone::LeftUpperArm);
     adj.R_Lower_Arm = bone(HumanBone::RightLowerArm);
-    cw.world->step(kStep);
-    cw.world->step(kStep);
+    cw.world->step(PlayerPeers::kStep);
+    cw.world->step(PlayerPeers::kStep);
     EXPECT_LT(engine::quat::angle(a->getBoneTransform(HumanBone::LeftUpperArm)->localRotation(),
                                   engine::quat::euler(-65, 12, 0)),
               0.01f);
