@@ -13,6 +13,8 @@
 #include "game/menu/LobbyBrowser.h"
 #include "game/menu/NameSelect.h"
 #include "game/menu/NetworkGameStart.h"
+#include "game/menu/PlayerListUI.h"
+#include "game/menu/PlayerNameToLobby.h"
 #include "game/menu/SavePlayerName.h"
 #include "game/menu/ServerPanel.h"
 #include "net/Register.h"
@@ -118,6 +120,8 @@ void registerMenuTypes(engine::TypeRegistry& reg) {
     registerCharacterNameHandlerTypes(reg);
     registerSavePlayerNameTypes(reg);
     registerNameSelectTypes(reg);
+    registerPlayerListUITypes(reg);
+    registerPlayerNameToLobbyTypes(reg);
 }
 
 }  // namespace game::menu
