@@ -82,6 +82,10 @@ TEST(Emotes, OwnerRequestsFollowTheLocksAndTheCooldown) {
     EXPECT_FALSE(up->interactable);
     EXPECT_TRUE(cancel->interactable);
     peers.run(0.3f);
+    const glm::quat base = e.base_LU;
+    e.OnClickCross();  // already showing: the base pose is kept
+    EXPECT_EQ(e.base_LU, base);
+    e._nextInputTime = 0.0f;
     e.OnClickUp();  // the direct switch is refused
     EXPECT_EQ(e.currentLocal, EmoteId::CrossArms);
     e.OnClickCancel();
@@ -93,6 +97,38 @@ TEST(Emotes, OwnerRequestsFollowTheLocksAndTheCooldown) {
     EXPECT_EQ(e.currentLocal, EmoteId::HandsUp);
     peers.run(0.5f);
     for (auto* s : {&e, peers.get<Emote>(0, id)}) EXPECT_EQ(s->currentLocal, EmoteId::HandsUp);
+}
+
+TEST(Emotes, EachPassTurnsOnFromItsOwnLastOutput) {
+    PlayerPeers peers{1};
+    const auto id = peers.spawn(1);
+    peers.run(1.5f);
+    Emote& e = *peers.get<Emote>(1, id);
+    auto* bone = e.animator.get()->getBoneTransform(HumanBone::LeftUpperArm);
+    const glm::quat animated = bone->localRotation();
+    e.OnClickCross();
+    const glm::quat target = e.base_LU * engine::quat::euler(e.L_Upper_Cross);
+    const float start = engine::quat::angle(animated, target);
+    ASSERT_GT(start, 20.0f);
+    // t = weight x poseLerpSpeed x dt: 0.2 x 0.4, then 0.4 x 0.4 of the way from the last output.
+    peers.step();
+    EXPECT_NEAR(engine::quat::angle(bone->localRotation(), target), start * 0.92f, start * 0.01f);
+    peers.step();
+    EXPECT_NEAR(engine::quat::angle(bone->localRotation(), target), start * 0.92f * 0.84f, start * 0.01f);
+}
+
+TEST(Emotes, WithoutAHumanoidAnimatorItLogsAndSwitchesOff) {
+    PlayerPeers peers{0};
+    engine::World& w = *peers.worlds[0];
+    auto& bare = w.createObject("Bare").addComponent<Emote>();
+    auto& rigless = w.createObject("Rigless");
+    rigless.addComponent<engine::anim::Animator>();
+    auto& noRig = rigless.addComponent<Emote>();
+    peers.step();
+    EXPECT_FALSE(bare.enabled());
+    EXPECT_FALSE(noRig.enabled());
+    EXPECT_EQ(peers.logged(0, "[QM_EmoteIKPass] Precisa de Animator."), 1);
+    EXPECT_EQ(peers.logged(0, "[QM_EmoteIKPass] Animator precisa ser Humanoid."), 1);
 }
 
 TEST(Emotes, CancelReleasesAtOnceAndARestartBlendsFromTheFallingWeight) {
