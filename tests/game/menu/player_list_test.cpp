@@ -192,6 +192,21 @@ TEST_F(LobbyPeers, OneRefreshAtATime) {
     EXPECT_EQ(gate->calls["getLobby"], loads + 3);
 }
 
+TEST_F(LobbyPeers, AFailedRefreshIsLoggedAndPollingGoesOn) {
+    menu_test::GatedServices* gate = nullptr;
+    engine::World& a = peer("Ana", &gate);
+    const services::Lobby lobby = await(a, svc(a).createLobby("Sala", 4, {}));
+    PlayerListUI& p = panel(a, lobby);
+    run(0.5f);
+    ASSERT_EQ(entries(p).size(), 1u);
+    await(a, svc(a).deleteLobby(lobby.id));
+    const int before = gate->calls["getLobby"];
+    run(3.1f);
+    EXPECT_EQ(gate->calls["getLobby"], before + 2);
+    EXPECT_EQ(logged(a, "[PlayerListUI] Falha ao atualizar lobby: "), 2);
+    EXPECT_EQ(entries(p).size(), 1u);  // the list stays as it was
+}
+
 TEST_F(LobbyPeers, PlayerNameToLobbyWritesTheStoredNameOnce) {
     engine::World& a = peer("");
     a.prefs().setString("PlayerName", "");
