@@ -1,5 +1,6 @@
 #include "game/appearance/Register.h"
 
+#include "game/appearance/HandsUpPoseAdjuster.h"
 #include "game/appearance/QMChatBubbleBridge.h"
 #include "game/appearance/QMChatBubbleHandler.h"
 #include "game/appearance/QMChatBubbleUI.h"
@@ -11,6 +12,7 @@
 #include "game/appearance/NetworkCustomizationData.h"
 #include "game/appearance/PlayerCustomizationManager.h"
 #include "game/appearance/SkinSelector.h"
+#include "game/appearance/QM_EmoteIKPass_Hybrid_NetFix_OwnerUI.h"
 
 namespace game::appearance {
 
@@ -26,6 +28,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerCustomizationDataTypes(reg);
     registerPlayerCustomizationManagerTypes(reg);
     registerSkinSelectorTypes(reg);
+    registerEmoteIKPassTypes(reg);
+    registerHandsUpPoseAdjusterTypes(reg);
 }
 
 }  // namespace game::appearance
