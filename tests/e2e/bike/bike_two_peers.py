@@ -32,7 +32,8 @@ host = game("host", "--host", """0.1 expect_log [Bike] Spawned Bike for the loca
 7.0 key_up W
 7.0 key_down S
 9.0 key_up S
-13.0 quit
+13.0 wait_log "[Bike] Local bike at rest at" 20
+17.0 quit
 """)
 host.wait_for(r"\[Network\] Host started")
 client = game("client", "--join", "0.1 wait_log \"[Bike] Remote bike at rest at\" 40\n1.0 quit\n")
