@@ -387,6 +387,9 @@ void PhysicsWorld::Impl::updateBodyFilter(BodyRec& b) {
 }
 
 void PhysicsWorld::Impl::placeTriggers(BodyRec& b) {
+    // Every collider in the body's compound (solids are a subset of attached): none has an
+    // object of its own to place.
+    if (b.solids.size() == b.attached.size()) return;
     std::optional<btTransform> pose;  // most bodies carry no trigger: no pose to work out
     for (uint32_t i : b.attached) {
         ColliderRec& c = colliders[i];
