@@ -12,7 +12,7 @@ namespace {
 constexpr TransformCoding kDefaultCoding{};
 constexpr float kEulerRange = 360.0f;
 constexpr std::size_t kHeaderBytes = 4;  // flags, isTeleport, hasParentChange, authorityMask
-constexpr std::size_t kMaxBodyBytes = 5 * 12;  // every part, as floats
+constexpr std::size_t kMaxWireBytes = kHeaderBytes + 8 + 5 * 12;  // parent id, every part as floats
 
 bool finite3(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -129,7 +129,7 @@ const TransformCoding& TransformPkt::codingOrDefault() const {
 
 namespace {
 
-// Moves 2- and 4-byte values through a serializer (the checked path, value by value).
+// Moves fixed-width values through a serializer (the checked path, value by value).
 class SerializerIo {
 public:
     explicit SerializerIo(net::BufferSerializer& s) : s_(s) {}
@@ -143,7 +143,7 @@ private:
     net::BufferSerializer& s_;
 };
 
-// Moves 2- and 4-byte little-endian values through bytes already known to be there.
+// Moves fixed-width little-endian values through bytes already known to be there.
 template <bool Writing>
 class RawIo {
 public:
@@ -152,17 +152,26 @@ public:
     static constexpr bool writing() { return Writing; }
     template <class T>
     void io(T& v) {
-        static_assert(sizeof(T) == 2 || sizeof(T) == 4);
-        using U = std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint32_t>;
-        U u;
-        if constexpr (Writing) {
-            u = swapToLittle(std::bit_cast<U>(v));
-            std::memcpy(p_, &u, sizeof u);
+        if constexpr (std::is_same_v<T, bool>) {
+            std::uint8_t b = v ? 1 : 0;  // read back only through the serializer, which checks 0/1
+            io(b);
+            if constexpr (!Writing) v = b == 1;
         } else {
-            std::memcpy(&u, p_, sizeof u);
-            v = std::bit_cast<T>(swapToLittle(u));
+            static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+            using U = std::conditional_t<
+                sizeof(T) == 1, std::uint8_t,
+                std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                   std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+            U u;
+            if constexpr (Writing) {
+                u = swapToLittle(std::bit_cast<U>(v));
+                std::memcpy(p_, &u, sizeof u);
+            } else {
+                std::memcpy(&u, p_, sizeof u);
+                v = std::bit_cast<T>(swapToLittle(u));
+            }
+            p_ += sizeof u;
         }
-        p_ += sizeof u;
     }
 
 private:
@@ -170,7 +179,8 @@ private:
     static U swapToLittle(U u) {
         if constexpr (std::endian::native == std::endian::big) {
             if constexpr (sizeof(U) == 2) return __builtin_bswap16(u);
-            else return __builtin_bswap32(u);
+            if constexpr (sizeof(U) == 4) return __builtin_bswap32(u);
+            if constexpr (sizeof(U) == 8) return __builtin_bswap64(u);
         }
         return u;
     }
@@ -213,6 +223,19 @@ void vectorPart(Io& io, glm::vec3& v, CompressionMode mode, float range) {
     }
 }
 
+// Flags, the two bools, the authority mask (written as 0, ignored on reading) and the parent id
+// with a parent change.
+template <class Io>
+void headerParts(Io& io, TransformPkt& p) {
+    io.io(p.flags);
+    io.io(p.isTeleport);
+    io.io(p.hasParentChange);
+    p.authorityMask = 0;
+    io.io(p.authorityMask);
+    p.authorityMask = 0;
+    if (p.hasParentChange) io.io(p.parentNetworkObjectId);
+}
+
 // The flagged parts, in wire order.
 template <class Io>
 void bodyParts(Io& io, TransformPkt& p, const TransformCoding& c) {
@@ -252,39 +275,36 @@ void TransformPkt::halfVec3Serialize(net::BufferSerializer& s, glm::vec3& v) {
 }
 
 void TransformPkt::networkSerialize(net::BufferSerializer& s) {
-    s.serialize(flags);
-    s.serialize(isTeleport);
-    s.serialize(hasParentChange);
-    if (s.isWriter()) authorityMask = 0;
-    s.serialize(authorityMask);
-    if (s.isReader()) authorityMask = 0;  // ignored on reading
-    if (hasParentChange) s.serialize(parentNetworkObjectId);
-    if (s.isReader()) fault = PacketFault::None;
-    if (flags == 0 || !s.ok()) return;
-
     const TransformCoding& c = codingOrDefault();
-    // The body's size follows from the flags and the coding: with room for all of it, one bounds
-    // check covers every value; otherwise value by value, failing where the bytes run out.
-    const std::size_t body = wireSize() - kHeaderBytes - (hasParentChange ? 8 : 0);
+    // Sizes follow from the flags and the coding. With room for the whole packet (or the whole
+    // body to read), one bounds check covers every value; otherwise value by value, failing
+    // where the limit or the bytes run out.
     if (net::ByteWriter* w = s.writer()) {
-        if (w->room() >= body) {
-            std::uint8_t raw[kMaxBodyBytes];
+        const std::size_t size = wireSize();
+        if (w->room() >= size) {
+            std::uint8_t raw[kMaxWireBytes];
             RawIo<true> io(raw);
+            headerParts(io, *this);
             bodyParts(io, *this, c);
-            w->bytes({raw, body});
+            w->bytes({raw, size});
         } else {
             SerializerIo io(s);
-            bodyParts(io, *this, c);
+            headerParts(io, *this);
+            if (flags != 0 && s.ok()) bodyParts(io, *this, c);
         }
         return;
     }
+    SerializerIo header(s);
+    headerParts(header, *this);
+    fault = PacketFault::None;
+    if (flags == 0 || !s.ok()) return;
+    const std::size_t body = wireSize() - kHeaderBytes - (hasParentChange ? 8 : 0);
     net::ByteReader& r = *s.reader();
     if (r.remaining() >= body) {
         RawIo<false> io(r.bytes(body).data());
         bodyParts(io, *this, c);
     } else {
-        SerializerIo io(s);
-        bodyParts(io, *this, c);
+        bodyParts(header, *this, c);
     }
     if (c.compression == CompressionMode::Short16) {
         if (flags & pkt::Position) pos = posS.dequantize(c.posRange);
