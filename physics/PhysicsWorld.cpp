@@ -401,6 +401,23 @@ void PhysicsWorld::Impl::placeTriggers(BodyRec& b) {
     }
 }
 
+void PhysicsWorld::Impl::markAabbStale(BodyHandle h, BodyRec& b) {
+    if (b.aabbStale) return;
+    b.aabbStale = true;
+    staleAabbs.push_back(h);
+}
+
+void PhysicsWorld::Impl::refreshStaleAabbs(bool activeToBullet) {
+    for (BodyHandle h : staleAabbs) {
+        BodyRec* b = body(h);
+        if (!b || !b->aabbStale) continue;
+        b->aabbStale = false;
+        if (activeToBullet && b->rb->isActive()) continue;
+        if (b->rb->getBroadphaseHandle()) world.updateSingleAabb(b->rb.get());
+    }
+    staleAabbs.clear();
+}
+
 void PhysicsWorld::Impl::refreshObject(btCollisionObject* obj) {
     if (obj->getBroadphaseHandle()) world.refreshBroadphaseProxy(obj);
 }
@@ -492,7 +509,7 @@ void PhysicsWorld::setPose(BodyHandle h, const glm::vec3& p, const glm::quat& q)
     // A kinematic body keeps its previous pose as the start of the move (implied velocity).
     if (!b->kinematic) b->rb->setInterpolationWorldTransform(t);
     b->rb->activate(true);
-    impl_->world.updateSingleAabb(b->rb.get());
+    impl_->markAabbStale(h, *b);
     impl_->placeTriggers(*b);
 }
 void PhysicsWorld::setPosition(BodyHandle h, const glm::vec3& p) { setPose(h, p, rotation(h)); }
