@@ -242,6 +242,40 @@ TEST(TransformPacket, RoundTripsEveryPartInEveryMode) {
     }
 }
 
+// Short buffers take the value-by-value path: every cut of a packet fails the reader, a writer
+// limit one byte short overflows, and an exact limit writes the same bytes as no limit.
+TEST(TransformPacket, ShortBuffersFailInEveryMode) {
+    for (CompressionMode mode : {CompressionMode::Float32, CompressionMode::Half16, CompressionMode::Short16}) {
+        SCOPED_TRACE(int(mode));
+        TransformPkt p;
+        p.coding = codingOf(mode, false);
+        p.flags = pkt::AllParts;
+        p.hasParentChange = true;
+        p.parentNetworkObjectId = 0x0102030405060708ull;
+        p.pos = {1, 2, 3};
+        p.rot = QuatHalf(glm::quat(1, 0, 0, 0));
+        p.scl = {1, 1, 1};
+        const net::Bytes full = encode(p);
+        ASSERT_EQ(full.size(), p.wireSize());
+        for (std::size_t cut = 0; cut < full.size(); ++cut) {
+            TransformPkt into;
+            into.coding = p.coding;
+            net::ByteReader r(std::span<const std::uint8_t>(full.data(), cut));
+            net::BufferSerializer rs(r);
+            into.networkSerialize(rs);
+            EXPECT_TRUE(r.failed()) << "cut at " << cut;
+        }
+        for (std::size_t limit : {full.size() - 1, full.size()}) {
+            net::Bytes out;
+            net::ByteWriter w(out, limit);
+            net::BufferSerializer ws(w);
+            p.networkSerialize(ws);
+            EXPECT_EQ(w.overflowed(), limit < full.size()) << "limit " << limit;
+            if (!w.overflowed()) EXPECT_EQ(out, full);
+        }
+    }
+}
+
 TEST(TransformPacket, ReaderKeepsFieldsThePacketDoesNotCarry) {
     TransformPkt sent;
     sent.flags = pkt::Rotation;
