@@ -184,6 +184,31 @@ TEST(TransformPacket, ShortModeBytesAndReadBack) {
     EXPECT_FLOAT_EQ(back->eulerRot.x, 359.98901f);
     EXPECT_TRUE(back->isTeleport);
     EXPECT_EQ(back->fault, PacketFault::None);
+    // The parts on their own write the same bytes as inside the packet.
+    const auto partBytes = [](auto part) {
+        net::Bytes out;
+        net::ByteWriter w(out);
+        net::BufferSerializer ws(w);
+        part.networkSerialize(ws);
+        return out;
+    };
+    EXPECT_EQ(partBytes(p.posS), net::Bytes(bytes.begin() + 4, bytes.begin() + 10));
+    const QuatHalf q(glm::quat(0.70710678f, 0.0f, 0.70710678f, 0.0f));
+    const net::Bytes qBytes = partBytes(q);
+    EXPECT_EQ(qBytes, (net::Bytes{0x00, 0x00, 0xA8, 0x39, 0x00, 0x00, 0xA8, 0x39}));
+    QuatHalf qBack;
+    net::ByteReader r(qBytes);
+    net::BufferSerializer rs(r);
+    qBack.networkSerialize(rs);
+    EXPECT_EQ(qBack, q);
+    // A header-only packet clears a fault left from an earlier read.
+    TransformPkt still;
+    still.isTeleport = true;
+    TransformPkt faulty;
+    faulty.fault = PacketFault::NonFinite;
+    auto cleared = decode(encode(still), faulty);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->fault, PacketFault::None);
 }
 
 TEST(TransformPacket, RoundTripsEveryPartInEveryMode) {
