@@ -1,8 +1,14 @@
 // Cost of one frame with one physics step of N owned bikes riding circles on the test scene's
-// ground, reported per bike (us_per_bike): it should grow linearly with N.
+// ground, reported per bike (us_per_bike): it should grow linearly with N. The bikes are ridden
+// through the player's keys (steer right held, throttle on and off every 2 s), as the game's
+// input provider reads them. The run fails (SkipWithError) unless every bike, over the untimed
+// warm-up ride and the timed frames, turned at least a full circle, stayed on the ground, near
+// its start and below 30 m/s.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -47,17 +53,60 @@ struct Rig {
             bikes.push_back(obj->getComponent<game::bike::MototrixControllerPro>());
         }
         for (int i = 0; i < 50; ++i) world->step(kStep);  // settle
+        for (auto* b : bikes) tracks.push_back({.start = b->transform().position(), .last = b->transform().position(),
+                                                .heading = heading(*b)});
+        world->input().pressKey(engine::Key::D);
+        for (int i = 0; i < kWarmUpFrames; ++i) step();
     }
 
-    void step(long frame) {
-        // Circles: throttle then rear brake, steering right throughout, so speeds stay bounded.
-        const bool throttle = (frame / 100) % 2 == 0;
-        for (auto* b : bikes)
-            b->bikeInput = {.Accelerate = throttle ? 1.0f : 0.0f,
-                            .SteeringRight = 1.0f,
-                            .RearBrake = throttle ? 0.0f : 1.0f};
-        world->step(kStep);
+    static constexpr int kWarmUpFrames = 300;  // one circle takes about 3 s
+
+    // Where the bike's turning frame points, about the vertical.
+    static float heading(const game::bike::MototrixControllerPro& b) {
+        const engine::GameObject* rotator = b.bikeReferences.Rotator.get();
+        const glm::vec3 f = (rotator ? rotator->transform() : b.transform()).forward();
+        return std::atan2(f.x, f.z);
     }
+
+    void step() {
+        if (frame % 100 == 0) {
+            if ((frame / 100) % 2 == 0) world->input().pressKey(engine::Key::W);
+            else world->input().releaseKey(engine::Key::W);
+        }
+        ++frame;
+        world->step(kStep);
+        for (size_t i = 0; i < bikes.size(); ++i) {
+            Track& t = tracks[i];
+            const glm::vec3 p = bikes[i]->transform().position();
+            t.topSpeed = std::max(t.topSpeed, glm::length(p - t.last) / kStep);
+            t.farthest = std::max(t.farthest, glm::length(p - t.start));
+            t.lowest = std::min(t.lowest, p.y);
+            t.highest = std::max(t.highest, p.y);
+            t.last = p;
+            const float h = heading(*bikes[i]);
+            t.turned += std::remainder(h - t.heading, 2.0f * std::numbers::pi_v<float>);
+            t.heading = h;
+        }
+    }
+
+    // Empty when every bike rode circles on the ground; else what went wrong.
+    std::string ridingProblem() const {
+        for (const Track& t : tracks) {
+            if (std::abs(t.turned) < 2.0f * std::numbers::pi_v<float>) return "a bike did not turn a full circle";
+            if (t.lowest < -0.5f || t.highest > 4.0f) return "a bike left the ground";
+            if (t.farthest > 30.0f) return "a bike rode away from its circle";
+            if (t.topSpeed > 30.0f) return "a bike went faster than 30 m/s";
+        }
+        return {};
+    }
+
+    struct Track {
+        glm::vec3 start{0.0f}, last{0.0f};
+        float heading = 0.0f, turned = 0.0f, topSpeed = 0.0f, farthest = 0.0f;
+        float lowest = 1e9f, highest = -1e9f;
+    };
+    std::vector<Track> tracks;
+    long frame = 0;
 };
 
 void BikeStep(benchmark::State& state) {
@@ -65,9 +114,16 @@ void BikeStep(benchmark::State& state) {
     Rig rig(count);
     long frame = 0;
     const auto begin = std::chrono::steady_clock::now();
-    for (auto _ : state) rig.step(frame++);
+    for (auto _ : state) {
+        rig.step();
+        ++frame;
+    }
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+    if (const std::string problem = rig.ridingProblem(); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
     state.counters["bikes"] = static_cast<double>(rig.bikes.size());
     state.counters["us_per_bike"] = frame > 0 ? us / (static_cast<double>(frame) * count) : 0.0;
 }

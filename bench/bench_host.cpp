@@ -20,6 +20,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/UiTypes.h"
 #include "game/Register.h"
+#include "game/bike/BikeInputProvider.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/NetworkManager.h"
 #include "net/Register.h"
@@ -70,6 +71,10 @@ struct Host {
                                                {.position = at});
             bikes.push_back(obj->getComponent<game::bike::MototrixControllerPro>());
         }
+        // Ridden by the bench's inputs, not the (idle) player keys the input provider would
+        // write over them before the controller steers.
+        for (auto* b : bikes)
+            if (auto* p = b->getComponent<game::bike::BikeInputProvider>()) p->setEnabled(false);
         for (int i = 0; i < count; ++i) {
             const glm::vec3 at{(i % 8) * 12.0f - 36.0f, 0.05f, (i / 8) * 12.0f - 84.0f};
             engine::GameObject* go = world->instantiate("Humanoid", {.position = at});

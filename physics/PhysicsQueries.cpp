@@ -271,6 +271,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const glm::vec3& origin, const 
     maxDistance = std::min(maxDistance, 1e7f);
     btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
     RayCandidates cands(from, to);
+    impl_->refreshStaleAabbs();
     impl_->broadphase.rayTest(from, to, cands);
     btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
     for (const btCollisionObject* obj : cands.objects) {
@@ -357,6 +358,7 @@ bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::
     btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
     RayCandidates cands(from, to);
     btVector3 ext(radius, radius, radius);
+    impl_->refreshStaleAabbs();
     impl_->broadphase.rayTest(from, to, cands, -ext, ext);
     btSphereShape sphere(radius);
     btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
@@ -414,6 +416,7 @@ bool PhysicsWorld::capsuleCast(const glm::vec3& p0, const glm::vec3& p1, float r
     btVector3 mn, mx;
     capsule.getAabb(btTransform(fromT.getBasis()), mn, mx);
     RayCandidates cands(fromT.getOrigin(), toT.getOrigin());
+    impl_->refreshStaleAabbs();
     impl_->broadphase.rayTest(fromT.getOrigin(), toT.getOrigin(), cands, mn, mx);
     bool found = false;
     RaycastHit best;
@@ -485,6 +488,7 @@ std::vector<ColliderHandle> PhysicsWorld::overlapBox(const glm::vec3& center, co
     if (!finite(center, "box centre") || !finite(halfExtents, "box size") || !finite(rotation, "box rotation"))
         return {};
     btBoxShape box(toBt(glm::max(glm::abs(halfExtents), glm::vec3(1e-4f))));
+    impl_->refreshStaleAabbs();
     return overlapShape(*impl_, impl_->world, impl_->broadphase, box, toBt(center, glm::normalize(rotation)), mask,
                         triggers);
 }
@@ -493,6 +497,7 @@ std::vector<ColliderHandle> PhysicsWorld::overlapSphere(const glm::vec3& center,
                                                         QueryTriggers triggers) const {
     if (!finite(center, "sphere centre") || !finite(radius, "sphere radius")) return {};
     btSphereShape sphere(std::max(radius, 1e-4f));
+    impl_->refreshStaleAabbs();
     return overlapShape(*impl_, impl_->world, impl_->broadphase, sphere, toBt(center, glm::quat(1, 0, 0, 0)), mask,
                         triggers);
 }
@@ -505,6 +510,7 @@ std::vector<ColliderHandle> PhysicsWorld::overlapCapsule(const glm::vec3& p0, co
     glm::quat rot(1, 0, 0, 0);
     if (len > 1e-6f) rot = glm::rotation(glm::vec3(0, 1, 0), axis / len);
     btCapsuleShape capsule(std::max(radius, 1e-4f), len);
+    impl_->refreshStaleAabbs();
     return overlapShape(*impl_, impl_->world, impl_->broadphase, capsule, toBt((p0 + p1) * 0.5f, rot), mask, triggers);
 }
 

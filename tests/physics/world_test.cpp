@@ -382,6 +382,37 @@ TEST(PhysicsQueries, MasksTriggersAndStartInsideRule) {
     EXPECT_NEAR(cp.x, 4.5f, 1e-3f);
 }
 
+// A placed body's broadphase bounds are refreshed lazily (before a query, or by the step); every
+// query must see it where it was put, also after a step in which it was put to sleep.
+TEST(PhysicsQueries, PlacedBodiesAreFoundWhereTheyWerePut) {
+    Scene s;
+    BodyHandle kin = s.world.createBody({.position = {0, 1, 0}, .kinematic = true});
+    s.world.createCollider({.shape = {.type = ShapeType::Box, .size = glm::vec3(1.0f)}, .body = kin});
+    BodyHandle dyn = s.box({3, 0.5f, 0});
+    s.steps(2);
+    const glm::vec3 down{0, -1, 0};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const float x = round == 0 ? 6.0f : -6.0f;
+        s.world.setPose(kin, {x, 1, 0}, glm::quat(1, 0, 0, 0));
+        s.world.setPose(dyn, {x, 5, 4}, glm::quat(1, 0, 0, 0));
+        if (round == 1) {
+            s.world.sleep(dyn);
+            s.world.step(kDt);
+        }
+        RaycastHit hit;
+        ASSERT_TRUE(s.world.raycast({x, 3, 0}, down, 10, &hit));
+        EXPECT_EQ(s.world.colliderBody(hit.collider), kin);
+        EXPECT_FALSE(s.world.raycast({round == 0 ? 0.0f : 6.0f, 3, 0}, down, 1.9f, &hit));  // not where it was
+        EXPECT_EQ(s.world.overlapSphere({x, 1, 0}, 0.2f).size(), 1u);
+        EXPECT_TRUE(s.world.sphereCast({x, 3, 0}, 0.1f, down, 10, &hit));
+        EXPECT_EQ(s.world.colliderBody(hit.collider), kin);
+        const float y = round == 0 ? 5.0f : s.world.position(dyn).y;
+        ASSERT_TRUE(s.world.raycast({x, y + 3, 4}, down, 10, &hit));
+        EXPECT_EQ(s.world.colliderBody(hit.collider), dyn);
+    }
+}
+
 TEST(PhysicsMaterials, CombineModesPickTheHigherMode) {
     struct Case {
         CombineMode a, b;
