@@ -22,9 +22,11 @@
 #include "game/GameWorld.h"
 #include "engine/anim/AnimationSystem.h"
 #include "game/bike/BikerAnimationController.h"
+#include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/LoopbackTransport.h"
 #include "net/NetworkManager.h"
+#include "physics/Components.h"
 #include "physics/Physics.h"
 
 namespace {
@@ -50,6 +52,7 @@ struct Rig {
             const glm::vec3 at{(i % 8) * 12.0f - 42.0f, 0.45f, (i / 8) * 12.0f - 90.0f};
             auto* obj = network->spawnTemplate("Bike", {.owner = network->session().localClientId()},
                                                {.position = at});
+            game::bike::switchOnTestBike(obj->gameObject());  // a spawned bike starts parked
             bikes.push_back(obj->getComponent<game::bike::MototrixControllerPro>());
         }
         for (int i = 0; i < 50; ++i) world->step(kStep);  // settle
@@ -167,6 +170,8 @@ struct Watched {
         for (int i = 0; i < count; ++i) {
             const glm::vec3 at{(i % 8) * 12.0f - 42.0f, 0.45f, (i / 8) * 12.0f - 90.0f};
             auto* obj = hostNet->spawnTemplate("Bike", {.owner = hostNet->session().localClientId()}, {.position = at});
+            // Ridden through its inputs: a dynamic body, the provider left off.
+            obj->getComponent<physics::Rigidbody>()->setIsKinematic(false);
             bikes.push_back(obj->getComponent<game::bike::MototrixControllerPro>());
         }
         for (long f = 0; f < 100; ++f) frame(f, false);  // settle and start riding
