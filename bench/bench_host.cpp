@@ -20,8 +20,10 @@
 #include "engine/core/World.h"
 #include "engine/ui/UiTypes.h"
 #include "game/Register.h"
+#include "game/bike/BikeInputProvider.h"
 #include "game/bike/MototrixControllerPro.h"
 #include "net/NetworkManager.h"
+#include "physics/Components.h"
 #include "net/Register.h"
 #include "net/anim/NetworkAnimator.h"
 #include "physics/CharacterController.h"
@@ -69,6 +71,13 @@ struct Host {
             auto* obj = network->spawnTemplate("Bike", {.owner = network->session().localClientId()},
                                                {.position = at});
             bikes.push_back(obj->getComponent<game::bike::MototrixControllerPro>());
+        }
+        // Ridden by the bench's inputs, not the (idle) player keys the input provider would
+        // write over them before the controller steers.
+        for (auto* b : bikes) {
+            if (auto* p = b->getComponent<game::bike::BikeInputProvider>()) p->setEnabled(false);
+            // A spawned bike starts parked: its body is made dynamic here.
+            if (auto* rb = b->getComponent<physics::Rigidbody>()) rb->setIsKinematic(false);
         }
         for (int i = 0; i < count; ++i) {
             const glm::vec3 at{(i % 8) * 12.0f - 36.0f, 0.05f, (i / 8) * 12.0f - 84.0f};

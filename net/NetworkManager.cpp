@@ -121,8 +121,15 @@ void NetworkObject::awake() {
 }
 
 std::vector<NetworkBehaviourBase*> NetworkObject::collectBehaviours() {
+    // Depth first, component order; a child that carries its own network object is that
+    // object's, with everything under it.
     std::vector<NetworkBehaviourBase*> out;
-    for (auto* b : gameObject().getComponentsInChildren<NetworkBehaviour>(true)) out.push_back(b);
+    auto visit = [&](auto& self, engine::GameObject& go) -> void {
+        for (auto* b : go.getComponents<NetworkBehaviour>()) out.push_back(b);
+        for (engine::Transform* child : go.transform().children())
+            if (!child->gameObject().getComponent<NetworkObject>()) self(self, child->gameObject());
+    };
+    visit(visit, gameObject());
     return out;
 }
 

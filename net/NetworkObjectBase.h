@@ -74,13 +74,28 @@ protected:
 
 enum class RpcKind : std::uint8_t { Server, Client };
 
+// Who may make a server call.
+enum class RpcSender : std::uint8_t {
+    Owner,       // the client that owns the object
+    AnyClient,   // any connected client (the handler sees who)
+    ServerOnly,  // the server's own code; every remote client is refused
+};
+
 struct RpcDesc {
-    // Server calls: only the owner of the object may call (checked on sender and server).
+    // Server calls: only the owner of the object may call (checked on sender and server). Read
+    // only when `sender` is not set: true means Owner, false AnyClient.
     bool requireOwnership = true;
     // Server calls: calls per second allowed from one sender (0: no limit); bursts up to
     // `burst` calls (0: one second's worth). Calls over the rate are dropped by the server.
     float maxPerSecond = 0;
     float burst = 0;
+    // Server calls: the sender rule; overrides requireOwnership when set.
+    std::optional<RpcSender> sender;
+
+    RpcSender senderRule() const {
+        if (sender) return *sender;
+        return requireOwnership ? RpcSender::Owner : RpcSender::AnyClient;
+    }
 };
 
 // Who receives a client call: every client (the host's own included), or the listed ids.

@@ -1133,8 +1133,11 @@ void NetworkSession::onVariables(Remote& from, std::span<const std::uint8_t> pay
 
 bool NetworkSession::sendServerRpc(NetworkBehaviourBase& b, const RpcEntry& rpc, const Bytes& args) {
     NetworkObjectBase& o = *b.object_;
-    if (rpc.desc.requireOwnership && o.owner_ != localId_) {
-        error("[Network] " + rpc.name + " refused: only the owner of object " + idText(o.id_) + " may call it");
+    if (const char* why = refusedSender(rpc, o, localId_, isServer())) {
+        if (rpc.desc.senderRule() == RpcSender::Owner)
+            error("[Network] " + rpc.name + " refused: only the owner of object " + idText(o.id_) + " may call it");
+        else
+            error("[Network] " + rpc.name + " refused: " + why);
         return false;
     }
     if (isServer()) {
@@ -1226,10 +1229,10 @@ void NetworkSession::onServerRpc(Remote& from, std::span<const std::uint8_t> pay
     CallTarget t = findCall(*this, payload, RpcKind::Server);
     if (t.headerBroken) return reject(from, t.problem);
     if (!t.rpc) return dropped(t.problem);
-    if (t.rpc->desc.requireOwnership && t.object->owner_ != from.client) {
+    if (const char* why = refusedSender(*t.rpc, *t.object, from.client, false)) {
         ++stats_.messagesDropped;
         peerLog(from, LogLevel::Error,
-                "[Network] " + t.rpc->name + " from client " + idText(from.client) + " refused: only the owner may call it");
+                "[Network] " + t.rpc->name + " from client " + idText(from.client) + " refused: " + why);
         return;
     }
     if (!allowCall(*t.rpc, from.client)) {
@@ -1239,6 +1242,19 @@ void NetworkSession::onServerRpc(Remote& from, std::span<const std::uint8_t> pay
         return;
     }
     if (!t.rpc->invoke(t.args, RpcContext{.sender = from.client})) dropped("malformed arguments of " + t.rpc->name);
+}
+
+const char* NetworkSession::refusedSender(const RpcEntry& rpc, const NetworkObjectBase& o, ClientId sender,
+                                          bool senderIsServer) {
+    switch (rpc.desc.senderRule()) {
+        case RpcSender::Owner:
+            return o.owner_ == sender ? nullptr : "only the owner may call it";
+        case RpcSender::AnyClient:
+            return nullptr;
+        case RpcSender::ServerOnly:
+            return senderIsServer ? nullptr : "only the server may call it";
+    }
+    return "unknown sender rule";
 }
 
 bool NetworkSession::allowCall(RpcEntry& rpc, ClientId sender) {

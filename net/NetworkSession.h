@@ -265,6 +265,9 @@ private:
     void onServerRpc(Remote& from, std::span<const std::uint8_t> payload);
     // Server: the sender's rate bucket for the call has a token (and takes it).
     bool allowCall(RpcEntry& rpc, ClientId sender);
+    // Why `sender` may not make this server call on `o`, or null when it may.
+    static const char* refusedSender(const RpcEntry& rpc, const NetworkObjectBase& o, ClientId sender,
+                                     bool senderIsServer);
     Bytes encodeSpawn(NetworkObjectBase& o);
     // Client side.
     void onApproved(std::span<const std::uint8_t> payload);

@@ -7,34 +7,6 @@ namespace net {
 
 // ---- ByteWriter ----
 
-bool ByteWriter::reserve(std::size_t n) {
-    if (overflowed_ || out_.size() + n > limit_) {
-        overflowed_ = true;
-        return false;
-    }
-    return true;
-}
-
-void ByteWriter::u8(std::uint8_t v) {
-    if (reserve(1)) out_.push_back(v);
-}
-
-// Appends the low `n` bytes of v, least significant first, in one insert.
-void ByteWriter::little(std::uint64_t v, std::size_t n) {
-    if (!reserve(n)) return;
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::uint8_t raw[8];
-    std::memcpy(raw, &v, sizeof raw);
-    out_.insert(out_.end(), raw, raw + n);
-}
-
-void ByteWriter::u16(std::uint16_t v) { little(v, 2); }
-void ByteWriter::u32(std::uint32_t v) { little(v, 4); }
-void ByteWriter::u64(std::uint64_t v) { little(v, 8); }
-
-void ByteWriter::f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-void ByteWriter::f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-
 void ByteWriter::bytes(std::span<const std::uint8_t> data) {
     if (!reserve(data.size())) return;
     out_.insert(out_.end(), data.begin(), data.end());
@@ -64,45 +36,6 @@ void ByteWriter::packedSigned(std::int64_t v) {
 }
 
 // ---- ByteReader ----
-
-bool ByteReader::take(std::size_t n) {
-    if (failed_ || data_.size() - pos_ < n) {
-        failed_ = true;
-        return false;
-    }
-    return true;
-}
-
-std::uint8_t ByteReader::u8() {
-    if (!take(1)) return 0;
-    return data_[pos_++];
-}
-
-std::uint16_t ByteReader::u16() {
-    if (!take(2)) return 0;
-    std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-}
-
-std::uint32_t ByteReader::u32() {
-    if (!take(4)) return 0;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(data_[pos_ + i]) << (8 * i);
-    pos_ += 4;
-    return v;
-}
-
-std::uint64_t ByteReader::u64() {
-    if (!take(8)) return 0;
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(data_[pos_ + i]) << (8 * i);
-    pos_ += 8;
-    return v;
-}
-
-float ByteReader::f32() { return std::bit_cast<float>(u32()); }
-double ByteReader::f64() { return std::bit_cast<double>(u64()); }
 
 std::span<const std::uint8_t> ByteReader::bytes(std::size_t n) {
     if (!take(n)) return {};
@@ -214,97 +147,6 @@ bool isValidUtf8(std::string_view s) {
 void BufferSerializer::fail() {
     if (reader_) reader_->fail();
     if (writer_) writer_->fail();
-}
-
-void BufferSerializer::serialize(std::uint8_t& v) {
-    if (writer_) writer_->u8(v);
-    else v = reader_->u8();
-}
-
-void BufferSerializer::serialize(std::int8_t& v) {
-    auto u = static_cast<std::uint8_t>(v);
-    serialize(u);
-    v = static_cast<std::int8_t>(u);
-}
-
-void BufferSerializer::serialize(bool& v) {
-    if (writer_) {
-        writer_->u8(v ? 1 : 0);
-        return;
-    }
-    const std::uint8_t b = reader_->u8();
-    if (b > 1) reader_->fail();
-    v = b == 1;
-}
-
-void BufferSerializer::serialize(std::int16_t& v) {
-    auto u = static_cast<std::uint16_t>(v);
-    serialize(u);
-    v = static_cast<std::int16_t>(u);
-}
-
-void BufferSerializer::serialize(std::uint16_t& v) {
-    if (writer_) writer_->u16(v);
-    else v = reader_->u16();
-}
-
-void BufferSerializer::serialize(std::int32_t& v) {
-    auto u = static_cast<std::uint32_t>(v);
-    serialize(u);
-    v = static_cast<std::int32_t>(u);
-}
-
-void BufferSerializer::serialize(std::uint32_t& v) {
-    if (writer_) writer_->u32(v);
-    else v = reader_->u32();
-}
-
-void BufferSerializer::serialize(std::int64_t& v) {
-    auto u = static_cast<std::uint64_t>(v);
-    serialize(u);
-    v = static_cast<std::int64_t>(u);
-}
-
-void BufferSerializer::serialize(std::uint64_t& v) {
-    if (writer_) writer_->u64(v);
-    else v = reader_->u64();
-}
-
-void BufferSerializer::serialize(float& v) {
-    if (writer_) writer_->f32(v);
-    else v = reader_->f32();
-}
-
-void BufferSerializer::serialize(double& v) {
-    if (writer_) writer_->f64(v);
-    else v = reader_->f64();
-}
-
-void BufferSerializer::serialize(glm::vec3& v) {
-    serialize(v.x);
-    serialize(v.y);
-    serialize(v.z);
-}
-
-void BufferSerializer::serialize(glm::quat& v) {
-    serialize(v.x);
-    serialize(v.y);
-    serialize(v.z);
-    serialize(v.w);
-}
-
-void BufferSerializer::serialize(glm::vec4& v) {
-    serialize(v.x);
-    serialize(v.y);
-    serialize(v.z);
-    serialize(v.w);
-}
-
-void BufferSerializer::serialize(Color& v) {
-    serialize(v.r);
-    serialize(v.g);
-    serialize(v.b);
-    serialize(v.a);
 }
 
 void BufferSerializer::serializePacked(std::uint64_t& v) {

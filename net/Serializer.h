@@ -8,8 +8,10 @@
 // BufferSerializer wraps one of them; a state type writes one `serialize(BufferSerializer&)`
 // visit function that serves writing, reading and (through serialized bytes) comparing.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +55,9 @@ public:
     // Zigzag, then the packed form.
     void packedSigned(std::int64_t v);
 
+    // Bytes that can still be written before the limit (0 once overflowed).
+    std::size_t room() const { return overflowed_ || out_.size() >= limit_ ? 0 : limit_ - out_.size(); }
+
     // Marks the output unusable (a value could not be encoded).
     void fail() { overflowed_ = true; }
     // True once a write would have passed the limit; the buffer then holds a partial record.
@@ -92,6 +97,8 @@ public:
 
 private:
     bool take(std::size_t n);
+    template <class U>
+    U little();
 
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
@@ -209,6 +216,157 @@ private:
     ByteWriter* writer_ = nullptr;
     ByteReader* reader_ = nullptr;
 };
+
+// ---- Inline fixed-width forms (the per-value hot path of every codec) ----
+
+inline bool ByteWriter::reserve(std::size_t n) {
+    if (overflowed_ || out_.size() + n > limit_) {
+        overflowed_ = true;
+        return false;
+    }
+    return true;
+}
+
+// Appends the low `n` bytes of v, least significant first.
+inline void ByteWriter::little(std::uint64_t v, std::size_t n) {
+    if (!reserve(n)) return;
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    const std::size_t at = out_.size();
+    out_.resize(at + n);
+    std::memcpy(out_.data() + at, &v, n);
+}
+
+inline void ByteWriter::u8(std::uint8_t v) {
+    if (reserve(1)) out_.push_back(v);
+}
+inline void ByteWriter::u16(std::uint16_t v) { little(v, 2); }
+inline void ByteWriter::u32(std::uint32_t v) { little(v, 4); }
+inline void ByteWriter::u64(std::uint64_t v) { little(v, 8); }
+inline void ByteWriter::f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
+inline void ByteWriter::f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
+
+inline bool ByteReader::take(std::size_t n) {
+    if (failed_ || data_.size() - pos_ < n) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+template <class U>
+inline U ByteReader::little() {
+    if (!take(sizeof(U))) return 0;
+    U v;
+    std::memcpy(&v, data_.data() + pos_, sizeof v);
+    pos_ += sizeof v;
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof(U) == 2) v = __builtin_bswap16(v);
+        if constexpr (sizeof(U) == 4) v = __builtin_bswap32(v);
+        if constexpr (sizeof(U) == 8) v = __builtin_bswap64(v);
+    }
+    return v;
+}
+
+inline std::uint8_t ByteReader::u8() {
+    if (!take(1)) return 0;
+    return data_[pos_++];
+}
+inline std::uint16_t ByteReader::u16() { return little<std::uint16_t>(); }
+inline std::uint32_t ByteReader::u32() { return little<std::uint32_t>(); }
+inline std::uint64_t ByteReader::u64() { return little<std::uint64_t>(); }
+inline float ByteReader::f32() { return std::bit_cast<float>(u32()); }
+inline double ByteReader::f64() { return std::bit_cast<double>(u64()); }
+
+inline void BufferSerializer::serialize(std::uint8_t& v) {
+    if (writer_) writer_->u8(v);
+    else v = reader_->u8();
+}
+
+inline void BufferSerializer::serialize(std::int8_t& v) {
+    auto u = static_cast<std::uint8_t>(v);
+    serialize(u);
+    v = static_cast<std::int8_t>(u);
+}
+
+inline void BufferSerializer::serialize(bool& v) {
+    if (writer_) {
+        writer_->u8(v ? 1 : 0);
+        return;
+    }
+    const std::uint8_t b = reader_->u8();
+    if (b > 1) reader_->fail();
+    v = b == 1;
+}
+
+inline void BufferSerializer::serialize(std::int16_t& v) {
+    auto u = static_cast<std::uint16_t>(v);
+    serialize(u);
+    v = static_cast<std::int16_t>(u);
+}
+
+inline void BufferSerializer::serialize(std::uint16_t& v) {
+    if (writer_) writer_->u16(v);
+    else v = reader_->u16();
+}
+
+inline void BufferSerializer::serialize(std::int32_t& v) {
+    auto u = static_cast<std::uint32_t>(v);
+    serialize(u);
+    v = static_cast<std::int32_t>(u);
+}
+
+inline void BufferSerializer::serialize(std::uint32_t& v) {
+    if (writer_) writer_->u32(v);
+    else v = reader_->u32();
+}
+
+inline void BufferSerializer::serialize(std::int64_t& v) {
+    auto u = static_cast<std::uint64_t>(v);
+    serialize(u);
+    v = static_cast<std::int64_t>(u);
+}
+
+inline void BufferSerializer::serialize(std::uint64_t& v) {
+    if (writer_) writer_->u64(v);
+    else v = reader_->u64();
+}
+
+inline void BufferSerializer::serialize(float& v) {
+    if (writer_) writer_->f32(v);
+    else v = reader_->f32();
+}
+
+inline void BufferSerializer::serialize(double& v) {
+    if (writer_) writer_->f64(v);
+    else v = reader_->f64();
+}
+
+inline void BufferSerializer::serialize(glm::vec3& v) {
+    serialize(v.x);
+    serialize(v.y);
+    serialize(v.z);
+}
+
+inline void BufferSerializer::serialize(glm::quat& v) {
+    serialize(v.x);
+    serialize(v.y);
+    serialize(v.z);
+    serialize(v.w);
+}
+
+inline void BufferSerializer::serialize(glm::vec4& v) {
+    serialize(v.x);
+    serialize(v.y);
+    serialize(v.z);
+    serialize(v.w);
+}
+
+inline void BufferSerializer::serialize(Color& v) {
+    serialize(v.r);
+    serialize(v.g);
+    serialize(v.b);
+    serialize(v.a);
+}
 
 template <class T>
 concept HasMemberSerialize = requires(T& t, BufferSerializer& s) { t.serialize(s); };

@@ -16,8 +16,29 @@ namespace {
 
 const ObjectTag* objectTag(const btCollisionObject* o) { return static_cast<const ObjectTag*>(o->getUserPointer()); }
 
-struct RayCandidates : btBroadphaseRayCallback {
+// Candidate lists borrow their storage from a per-thread pool: warm queries allocate nothing.
+struct PooledObjects {
     std::vector<const btCollisionObject*> objects;
+    PooledObjects() {
+        auto& p = pool();
+        if (!p.empty()) {
+            objects = std::move(p.back());
+            p.pop_back();
+        }
+    }
+    ~PooledObjects() {
+        objects.clear();
+        pool().push_back(std::move(objects));
+    }
+    PooledObjects(const PooledObjects&) = delete;
+    PooledObjects& operator=(const PooledObjects&) = delete;
+    static std::vector<std::vector<const btCollisionObject*>>& pool() {
+        thread_local std::vector<std::vector<const btCollisionObject*>> p;
+        return p;
+    }
+};
+
+struct RayCandidates : btBroadphaseRayCallback, PooledObjects {
     RayCandidates(const btVector3& from, const btVector3& to) {
         btVector3 dir = to - from;
         btScalar len = dir.length();
@@ -34,8 +55,7 @@ struct RayCandidates : btBroadphaseRayCallback {
     }
 };
 
-struct AabbCandidates : btBroadphaseAabbCallback {
-    std::vector<const btCollisionObject*> objects;
+struct AabbCandidates : btBroadphaseAabbCallback, PooledObjects {
     bool process(const btBroadphaseProxy* proxy) override {
         objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return true;
@@ -54,7 +74,26 @@ struct AnyContact : btCollisionWorld::ContactResultCallback {
 bool isConvex(const ColliderRec& c) { return c.desc.shape.type != ShapeType::TriangleMesh; }
 
 // Signed distance from a point to a convex collider's surface (negative inside).
+// Boxes, spheres and capsules are measured exactly (GJK/EPA is slow and inexact inside a shape).
 btScalar signedDistance(const ColliderRec& c, const btTransform& xf, const btVector3& p) {
+    const ShapeType type = c.desc.shape.type;
+    if (type == ShapeType::Box || type == ShapeType::Sphere || type == ShapeType::Capsule) {
+        const btVector3 o = xf.invXform(p);
+        if (type == ShapeType::Sphere)
+            return o.length() - static_cast<const btSphereShape*>(c.shape.get())->getRadius();
+        if (type == ShapeType::Box) {
+            const btVector3 h = static_cast<const btBoxShape*>(c.shape.get())->getHalfExtentsWithMargin();
+            const btVector3 q(std::abs(o.x()) - h.x(), std::abs(o.y()) - h.y(), std::abs(o.z()) - h.z());
+            const btVector3 outside(std::max(q.x(), btScalar(0)), std::max(q.y(), btScalar(0)),
+                                    std::max(q.z(), btScalar(0)));
+            return outside.length() + std::min(std::max(q.x(), std::max(q.y(), q.z())), btScalar(0));
+        }
+        const auto* cap = static_cast<const btCapsuleShape*>(c.shape.get());
+        const int up = cap->getUpAxis();
+        btVector3 axisPoint(0, 0, 0);
+        axisPoint[up] = std::clamp(o[up], -cap->getHalfHeight(), cap->getHalfHeight());
+        return (o - axisPoint).length() - cap->getRadius();
+    }
     btGjkEpaSolver2::sResults r;
     return btGjkEpaSolver2::SignedDistance(p, 0.0f, static_cast<const btConvexShape*>(c.shape.get()), xf, r);
 }
@@ -107,6 +146,93 @@ bool analyticRay(const ColliderRec& c, const btTransform& xf, const btVector3& f
     return true;
 }
 
+// Earliest entry fraction of the segment o + d t (t in [0, 1]) into a capsule along axis k of the
+// box's frame, its axis at `c` (c[k] ignored) from -hk to hk; > 1 when it misses.
+btScalar sweepAxisCapsule(const btVector3& o, const btVector3& d, int k, const btVector3& c, btScalar hk, btScalar r) {
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    btScalar best = 2;
+    const btScalar ox = o[i] - c[i], oy = o[j] - c[j], a = d[i] * d[i] + d[j] * d[j];
+    if (a > 1e-12f) {
+        const btScalar b = ox * d[i] + oy * d[j], disc = b * b - a * (ox * ox + oy * oy - r * r);
+        if (disc >= 0) {
+            const btScalar t = (-b - std::sqrt(disc)) / a;
+            if (t >= 0 && t <= 1 && std::abs(o[k] + d[k] * t) <= hk) best = t;
+        }
+    }
+    for (btScalar end : {-hk, hk}) {
+        btVector3 centre = c;
+        centre[k] = end;
+        const btVector3 oc = o - centre;
+        const btScalar aa = d.dot(d), b = oc.dot(d), disc = b * b - aa * (oc.dot(oc) - r * r);
+        if (aa <= 0 || disc < 0) continue;
+        const btScalar t = (-b - std::sqrt(disc)) / aa;
+        if (t >= 0 && t <= 1) best = std::min(best, t);
+    }
+    return best;
+}
+
+// Exact sweep of a sphere (radius r) from `from` to `to` against a box or sphere collider it does
+// not start in. Returns the entry fraction, the contact point and normal in world space.
+bool analyticSphereSweep(const ColliderRec& c, const btTransform& xf, const btVector3& from, const btVector3& to,
+                         btScalar r, btScalar& fraction, btVector3& point, btVector3& normal) {
+    const btVector3 o = xf.invXform(from), d = xf.getBasis().transpose() * (to - from);
+    if (c.desc.shape.type == ShapeType::Sphere) {
+        const btScalar rs = static_cast<const btSphereShape*>(c.shape.get())->getRadius(), R = rs + r;
+        const btScalar a = d.dot(d), b = o.dot(d), disc = b * b - a * (o.dot(o) - R * R);
+        if (a <= 0 || disc < 0) return false;
+        const btScalar t = (-b - std::sqrt(disc)) / a;
+        if (t < 0 || t > 1) return false;
+        const btVector3 n = (o + d * t) / R;
+        fraction = t;
+        normal = xf.getBasis() * n;
+        point = xf * (n * rs);
+        return true;
+    }
+    const btVector3 h = static_cast<const btBoxShape*>(c.shape.get())->getHalfExtentsWithMargin();
+    // The box grown by r on every side, then its edges and corners rounded.
+    btScalar tmin = 0, tmax = 1;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar e = h[i] + r;
+        if (std::abs(d[i]) < 1e-12f) {
+            if (o[i] < -e || o[i] > e) return false;
+            continue;
+        }
+        btScalar t1 = (-e - o[i]) / d[i], t2 = (e - o[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        tmin = std::max(tmin, t1);
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    const btVector3 p = o + d * tmin;
+    int outside = 0;
+    btVector3 corner(0, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(p[i]) > h[i]) {
+            ++outside;
+            corner[i] = p[i] < 0 ? -h[i] : h[i];
+        }
+    }
+    btScalar t = tmin;
+    if (outside == 2) {
+        int k = 0;
+        while (corner[k] != 0) ++k;
+        t = sweepAxisCapsule(o, d, k, corner, h[k], r);
+    } else if (outside == 3) {
+        t = 2;
+        for (int k = 0; k < 3; ++k) t = std::min(t, sweepAxisCapsule(o, d, k, corner, h[k], r));
+    }
+    if (t > 1) return false;
+    const btVector3 centre = o + d * t;
+    const btVector3 q(std::clamp(centre.x(), -h.x(), h.x()), std::clamp(centre.y(), -h.y(), h.y()),
+                      std::clamp(centre.z(), -h.z(), h.z()));
+    btVector3 n = centre - q;
+    if (n.length2() < 1e-12f) return false;
+    fraction = t;
+    normal = xf.getBasis() * n.normalized();
+    point = xf * q;
+    return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Impl::queryTriggers(QueryTriggers t) const {
@@ -145,6 +271,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const glm::vec3& origin, const 
     maxDistance = std::min(maxDistance, 1e7f);
     btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
     RayCandidates cands(from, to);
+    impl_->refreshStaleAabbs();
     impl_->broadphase.rayTest(from, to, cands);
     btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
     for (const btCollisionObject* obj : cands.objects) {
@@ -198,17 +325,24 @@ bool PhysicsWorld::linecast(const glm::vec3& from, const glm::vec3& to, RaycastH
 // Keeps a shape cast's hit when it is closer than the best so far (ties: the lower collider
 // index, so the answer does not depend on the broadphase's order).
 template <class Rec>
-bool keepCloserCastHit(const btCollisionWorld::ClosestConvexResultCallback& cb, float maxDistance, uint32_t index,
-                       const Rec& c, RaycastHit& best) {
-    if (!cb.hasHit() || cb.m_closestHitFraction <= 0.0f) return false;
-    float d = cb.m_closestHitFraction * maxDistance;
+bool keepCloserCastHit(btScalar fraction, const btVector3& point, const btVector3& normal, float maxDistance,
+                       uint32_t index, const Rec& c, RaycastHit& best) {
+    if (fraction <= 0.0f) return false;
+    float d = fraction * maxDistance;
     if (d > best.distance || (d == best.distance && index > best.collider.index)) return false;
-    best.point = toGlm(cb.m_hitPointWorld);
-    best.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+    best.point = toGlm(point);
+    best.normal = glm::normalize(toGlm(normal));
     best.distance = d;
     best.collider = c.handle(index);
     best.body = c.desc.body;
     return true;
+}
+
+template <class Rec>
+bool keepCloserCastHit(const btCollisionWorld::ClosestConvexResultCallback& cb, float maxDistance, uint32_t index,
+                       const Rec& c, RaycastHit& best) {
+    return cb.hasHit() &&
+           keepCloserCastHit(cb.m_closestHitFraction, cb.m_hitPointWorld, cb.m_hitNormalWorld, maxDistance, index, c, best);
 }
 
 bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
@@ -224,6 +358,7 @@ bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::
     btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
     RayCandidates cands(from, to);
     btVector3 ext(radius, radius, radius);
+    impl_->refreshStaleAabbs();
     impl_->broadphase.rayTest(from, to, cands, -ext, ext);
     btSphereShape sphere(radius);
     btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
@@ -234,6 +369,15 @@ bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::
         impl_->forEachCollider(obj, [&](uint32_t index, const ColliderRec& c, const btTransform& xf) {
             if (!impl_->colliderPasses(c, mask, triggers)) return;
             if (isConvex(c) && signedDistance(c, xf, from) < radius) return;
+            const ShapeType type = c.desc.shape.type;
+            if (type == ShapeType::Box || type == ShapeType::Sphere) {
+                btScalar fraction;
+                btVector3 point, normal;
+                if (analyticSphereSweep(c, xf, from, to, radius, fraction, point, normal) &&
+                    keepCloserCastHit(fraction, point, normal, maxDistance, index, c, best))
+                    found = true;
+                return;
+            }
             btCollisionWorld::ClosestConvexResultCallback cb(from, to);
             btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, const_cast<btCollisionObject*>(obj), c.shape.get(),
                                                 xf, cb, 0.0f);
@@ -272,6 +416,7 @@ bool PhysicsWorld::capsuleCast(const glm::vec3& p0, const glm::vec3& p1, float r
     btVector3 mn, mx;
     capsule.getAabb(btTransform(fromT.getBasis()), mn, mx);
     RayCandidates cands(fromT.getOrigin(), toT.getOrigin());
+    impl_->refreshStaleAabbs();
     impl_->broadphase.rayTest(fromT.getOrigin(), toT.getOrigin(), cands, mn, mx);
     bool found = false;
     RaycastHit best;
@@ -343,6 +488,7 @@ std::vector<ColliderHandle> PhysicsWorld::overlapBox(const glm::vec3& center, co
     if (!finite(center, "box centre") || !finite(halfExtents, "box size") || !finite(rotation, "box rotation"))
         return {};
     btBoxShape box(toBt(glm::max(glm::abs(halfExtents), glm::vec3(1e-4f))));
+    impl_->refreshStaleAabbs();
     return overlapShape(*impl_, impl_->world, impl_->broadphase, box, toBt(center, glm::normalize(rotation)), mask,
                         triggers);
 }
@@ -351,6 +497,7 @@ std::vector<ColliderHandle> PhysicsWorld::overlapSphere(const glm::vec3& center,
                                                         QueryTriggers triggers) const {
     if (!finite(center, "sphere centre") || !finite(radius, "sphere radius")) return {};
     btSphereShape sphere(std::max(radius, 1e-4f));
+    impl_->refreshStaleAabbs();
     return overlapShape(*impl_, impl_->world, impl_->broadphase, sphere, toBt(center, glm::quat(1, 0, 0, 0)), mask,
                         triggers);
 }
@@ -363,6 +510,7 @@ std::vector<ColliderHandle> PhysicsWorld::overlapCapsule(const glm::vec3& p0, co
     glm::quat rot(1, 0, 0, 0);
     if (len > 1e-6f) rot = glm::rotation(glm::vec3(0, 1, 0), axis / len);
     btCapsuleShape capsule(std::max(radius, 1e-4f), len);
+    impl_->refreshStaleAabbs();
     return overlapShape(*impl_, impl_->world, impl_->broadphase, capsule, toBt((p0 + p1) * 0.5f, rot), mask, triggers);
 }
 

@@ -129,6 +129,7 @@ void PhysicsWorld::step(float dt) {
     impl_->preStep(dt);
     for (JointRec& j : impl_->joints)
         if (j.live && j.desc.breakForce > 0.0f) j.constraint->setBreakingImpulseThreshold(j.desc.breakForce * dt);
+    impl_->refreshStaleAabbs(/*activeToBullet=*/true);
     stepping_ = true;
     impl_->world.stepSimulation(dt, 0, dt);
     impl_->clampFastMotion();

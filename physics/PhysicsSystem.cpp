@@ -50,7 +50,7 @@ uint64_t PhysicsSystem::userDataOf(const engine::Component& c) {
 Collider* PhysicsSystem::colliderFromUser(uint64_t user) const {
     if (!user) return nullptr;
     engine::Component* c = world_.resolveComponent(static_cast<uint32_t>(user >> 32), static_cast<uint32_t>(user));
-    return dynamic_cast<Collider*>(c);
+    return engine::componentCast<Collider>(c);
 }
 Collider* PhysicsSystem::colliderOf(ColliderHandle h) const {
     return physics_.valid(h) ? colliderFromUser(physics_.userData(h)) : nullptr;
@@ -234,11 +234,11 @@ void PhysicsSystem::syncTransforms() {
     for (const auto& ref : syncing_)
         if (engine::GameObject* go = ref.get())
             for (const auto& comp : go->components())
-                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) syncBody(*rb);
+                if (auto* rb = engine::componentCast<Rigidbody>(comp.get())) syncBody(*rb);
     for (const auto& ref : syncing_)
         if (engine::GameObject* go = ref.get())
             for (const auto& comp : go->components())
-                if (auto* c = dynamic_cast<Collider*>(comp.get())) syncCollider(*c);
+                if (auto* c = engine::componentCast<Collider>(comp.get())) syncCollider(*c);
 }
 
 void PhysicsSystem::writeBack() {
@@ -254,9 +254,9 @@ void PhysicsSystem::writeBack() {
         if (!go) continue;
         bool later = false;
         for (const auto& comp : go->components()) {
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
+            if (auto* rb = engine::componentCast<Rigidbody>(comp.get())) {
                 rb->seenVersion_ = rb->transform().worldVersion();
-            } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+            } else if (auto* c = engine::componentCast<Collider>(comp.get())) {
                 if (c->body_) {
                     c->seenVersion_ = c->transform().worldVersion();
                     if (physics_.valid(c->collider_) && physics_.layer(c->collider_) != go->layer()) later = true;

@@ -387,6 +387,9 @@ void PhysicsWorld::Impl::updateBodyFilter(BodyRec& b) {
 }
 
 void PhysicsWorld::Impl::placeTriggers(BodyRec& b) {
+    // Every collider in the body's compound (solids are a subset of attached): none has an
+    // object of its own to place.
+    if (b.solids.size() == b.attached.size()) return;
     std::optional<btTransform> pose;  // most bodies carry no trigger: no pose to work out
     for (uint32_t i : b.attached) {
         ColliderRec& c = colliders[i];
@@ -396,6 +399,23 @@ void PhysicsWorld::Impl::placeTriggers(BodyRec& b) {
         c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
         world.updateSingleAabb(c.object.get());
     }
+}
+
+void PhysicsWorld::Impl::markAabbStale(BodyHandle h, BodyRec& b) {
+    if (b.aabbStale) return;
+    b.aabbStale = true;
+    staleAabbs.push_back(h);
+}
+
+void PhysicsWorld::Impl::refreshStaleAabbs(bool activeToBullet) {
+    for (BodyHandle h : staleAabbs) {
+        BodyRec* b = body(h);
+        if (!b || !b->aabbStale) continue;
+        b->aabbStale = false;
+        if (activeToBullet && b->rb->isActive()) continue;
+        if (b->rb->getBroadphaseHandle()) world.updateSingleAabb(b->rb.get());
+    }
+    staleAabbs.clear();
 }
 
 void PhysicsWorld::Impl::refreshObject(btCollisionObject* obj) {
@@ -489,7 +509,7 @@ void PhysicsWorld::setPose(BodyHandle h, const glm::vec3& p, const glm::quat& q)
     // A kinematic body keeps its previous pose as the start of the move (implied velocity).
     if (!b->kinematic) b->rb->setInterpolationWorldTransform(t);
     b->rb->activate(true);
-    impl_->world.updateSingleAabb(b->rb.get());
+    impl_->markAabbStale(h, *b);
     impl_->placeTriggers(*b);
 }
 void PhysicsWorld::setPosition(BodyHandle h, const glm::vec3& p) { setPose(h, p, rotation(h)); }

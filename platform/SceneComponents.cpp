@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
+#include "platform/HumanoidBody.h"
 
 namespace platform {
 
@@ -170,6 +171,7 @@ void registerPlatformTypes(engine::TypeRegistry& reg) {
         .field("ambient", &Light::ambient)
         .field("shadows", &Light::shadows)
         .field("shadowDistance", &Light::shadowDistance, {.unit = "m"});
+    registerHumanoidBodyTypes(reg);
 }
 
 }  // namespace platform

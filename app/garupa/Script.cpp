@@ -10,6 +10,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiDriver.h"
 #include "engine/ui/Widgets.h"
 
@@ -17,7 +18,7 @@ namespace garupa {
 
 namespace {
 
-enum class Args { None, Key, Name, NameText, Number2, NameNumber, Text, Touch, Field, Wait };
+enum class Args { None, Key, Name, NameText, Number2, NameNumber, Text, Touch, Field, Wait, ObjectText };
 // joystick takes X Y for the floating joystick, or NAME X Y for a named one.
 
 struct ActionSpec {
@@ -34,6 +35,7 @@ constexpr ActionSpec kActions[] = {
     {"touch", Args::Touch},      {"expect_log", Args::Text},     {"expect_no_log", Args::Text},
     {"screenshot", Args::Text},  {"log", Args::Text},            {"quit", Args::None},
     {"expect_field", Args::Field}, {"wait_log", Args::Wait},
+    {"expect_text", Args::ObjectText}, {"expect_no_text", Args::ObjectText},
 };
 
 const ActionSpec* findAction(std::string_view name) {
@@ -175,6 +177,21 @@ std::optional<Script> parseScript(std::string_view text, std::string& error) {
                 if (token(rest)) return fail("expect_field: unexpected text after the check");
                 break;
             }
+            case Args::ObjectText: {
+                // expect_text / expect_no_text OBJECT TEXT [within SECONDS]
+                auto object = token(rest), text = token(rest);
+                if (!object || !text || text->empty()) return fail(step.action + " needs OBJECT TEXT [within S]");
+                step.args = {*object, *text, "0"};
+                if (auto w = token(rest)) {
+                    auto secs = token(rest);
+                    double within = 0;
+                    if (*w != "within" || !secs || !parseFloat(*secs, within) || within < 0)
+                        return fail(step.action + " ends with [within SECONDS]");
+                    step.args[2] = *secs;
+                }
+                if (token(rest)) return fail(step.action + ": unexpected text after the check");
+                break;
+            }
             case Args::Wait: {
                 // wait_log TEXT [SECONDS]: the script holds here until the log has TEXT.
                 auto text = token(rest);
@@ -282,11 +299,37 @@ bool ScriptRunner::checkField(engine::World& world, const ScriptStep& step, std:
     return false;
 }
 
+bool ScriptRunner::checkText(engine::World& world, const ScriptStep& step, std::string& error) {
+    const bool wanted = step.action == "expect_text";
+    engine::GameObject* go = world.find(step.args[0]);
+    if (!go) {
+        error = "no object named \"" + step.args[0] + "\"";
+        return false;
+    }
+    bool shown = false;
+    for (const auto* t : go->getComponentsInChildren<engine::ui::Text>())
+        if (t->isActiveAndEnabled() && t->text.find(step.args[1]) != std::string::npos) shown = true;
+    if (shown == wanted) return true;
+    error = wanted ? "no active text under " + step.args[0] + " shows \"" + step.args[1] + "\""
+                   : "an active text under " + step.args[0] + " shows \"" + step.args[1] + "\"";
+    return false;
+}
+
+bool ScriptRunner::check(engine::World& world, const ScriptStep& step, std::string& error) {
+    return step.action == "expect_field" ? checkField(world, step, error) : checkText(world, step, error);
+}
+
+double ScriptRunner::withinOf(const ScriptStep& s) {
+    if (s.action == "expect_field") return std::stod(s.args[5]);
+    if (s.action == "expect_text" || s.action == "expect_no_text") return std::stod(s.args[2]);
+    return 0.0;
+}
+
 double ScriptRunner::lastStepTime() const {
     double last = 0.0;
     for (const ScriptStep& s : script_.steps) {
         last = std::max(last, s.time);
-        if (s.action == "expect_field") last = std::max(last, s.time + std::stod(s.args[5]));
+        last = std::max(last, s.time + withinOf(s));
     }
     // A hold may last until its deadline; the steps after it move on by as long.
     if (hold_) return std::max(last + shift_, hold_->deadline + (last - hold_->step.time));
@@ -296,10 +339,10 @@ double ScriptRunner::lastStepTime() const {
 void ScriptRunner::runDue(engine::World& world, double now) {
     for (size_t i = 0; i < waiting_.size() && !failed();) {
         std::string error;
-        if (checkField(world, waiting_[i].step, error)) {
+        if (check(world, waiting_[i].step, error)) {
             waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (now > waiting_[i].deadline + 1e-9) {
-            failure_ = "line " + std::to_string(waiting_[i].step.line) + " (expect_field): " + error;
+            failure_ = "line " + std::to_string(waiting_[i].step.line) + " (" + waiting_[i].step.action + "): " + error;
         } else {
             ++i;
         }
@@ -395,9 +438,9 @@ bool ScriptRunner::run(engine::World& world, const ScriptStep& step, std::string
         error = "expected the log to contain \"" + step.args[0] + "\"";
         return false;
     }
-    if (a == "expect_field") {
-        if (checkField(world, step, error)) return true;
-        const double within = std::stod(step.args[5]);
+    if (a == "expect_field" || a == "expect_text" || a == "expect_no_text") {
+        if (check(world, step, error)) return true;
+        const double within = withinOf(step);
         if (within <= 0.0) return false;
         waiting_.push_back({step, step.time + shift_ + within});
         error.clear();

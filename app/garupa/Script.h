@@ -52,6 +52,10 @@ private:
     };
     bool run(engine::World& world, const ScriptStep& step, std::string& error);
     bool checkField(engine::World& world, const ScriptStep& step, std::string& error);
+    bool checkText(engine::World& world, const ScriptStep& step, std::string& error);
+    bool check(engine::World& world, const ScriptStep& step, std::string& error);
+    // Seconds a check may keep trying ("within"), 0 for other steps.
+    static double withinOf(const ScriptStep& s);
 
     Script script_;
     size_t next_ = 0;

@@ -224,6 +224,8 @@ AudioSystem& installAudio(World& world) {
     AudioSystem& s = world.addSystem<AudioSystem>();
     s.addClip(clips::engine("engine_idle", 40.0f));
     s.addClip(clips::engine("engine_high", 110.0f));
+    s.addClip(clips::engine("engine_revdown", 70.0f, 0.6f));
+    s.addClip(clips::engine("engine_cut", 130.0f, 0.25f));
     s.addClip(clips::shot("shot"));
     s.addClip(clips::shot("impact", 0.5f, 7));
     s.addClip(clips::skid("skid"));

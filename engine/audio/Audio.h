@@ -70,7 +70,7 @@ private:
 };
 
 // Adds the world's AudioSystem when missing, with the built-in generated clips ("engine_idle",
-// "engine_high", "shot", "impact", "skid", "siren", "beep") and then the WAV files of the content
+// "engine_high", "engine_revdown", "engine_cut", "shot", "impact", "skid", "siren", "beep") and then the WAV files of the content
 // directory's "audio" folder. Call while setting a world up, not mid-frame.
 AudioSystem& installAudio(World& world);
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Contact.h"
@@ -109,6 +111,8 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    template <class T>
+    friend T* componentCast(Component* c);
     friend detail::Slot detail::slotOf(const Component*);
 
     GameObject* object_ = nullptr;
@@ -123,5 +127,58 @@ private:
     bool started_ = false;
     bool destroying_ = false;
 };
+
+// The per-frame callbacks, as bits: which ones a component type overrides.
+namespace frame_phase {
+inline constexpr std::uint8_t FixedUpdate = 1;
+inline constexpr std::uint8_t Update = 2;
+inline constexpr std::uint8_t LateUpdate = 4;
+inline constexpr std::uint8_t OnGui = 8;
+inline constexpr std::uint8_t All = 15;
+}  // namespace frame_phase
+
+// The frame callbacks T overrides; the World calls no other. A callback that cannot be named
+// from here (declared private, or inherited twice) counts as overridden.
+template <class T>
+constexpr std::uint8_t framePhasesOf() {
+    using Base = void (Component::*)();
+    std::uint8_t m = 0;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::fixedUpdate), Base>; })
+        m |= frame_phase::FixedUpdate;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::update), Base>; }) m |= frame_phase::Update;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::lateUpdate), Base>; })
+        m |= frame_phase::LateUpdate;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::onGui), Base>; }) m |= frame_phase::OnGui;
+    return m;
+}
+
+namespace detail {
+template <class T>
+inline constexpr char castKey = 0;
+// What componentCast learnt about components of one exact type: 1 they are Ts (T named by its
+// key), 0 they are not, -1 not asked yet.
+int rememberedCast(const TypeInfo& type, const void* key);
+void rememberCast(const TypeInfo& type, const void* key, bool isA);
+}  // namespace detail
+
+// dynamic_cast<T*>(c) for components: the answer depends only on the component's exact type,
+// so it is worked out once per type (by dynamic_cast) and remembered on the type's TypeInfo.
+// Not for use on one registry from several threads at once.
+template <class T>
+T* componentCast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else if constexpr (requires { static_cast<T*>(std::declval<Component*>()); }) {
+        if (!c || !c->type_) return dynamic_cast<T*>(c);
+        const void* key = &detail::castKey<T>;
+        const int known = detail::rememberedCast(*c->type_, key);
+        if (known >= 0) return known ? static_cast<T*>(c) : nullptr;
+        T* t = dynamic_cast<T*>(c);
+        detail::rememberCast(*c->type_, key, t != nullptr);
+        return t;
+    } else {
+        return dynamic_cast<T*>(c);  // a cross-cast to an interface, or a virtual base
+    }
+}
 
 }  // namespace engine

@@ -108,6 +108,15 @@ const EnumInfo* TypeRegistry::findEnum(std::type_index type) const {
     return it == enums_.end() ? nullptr : &it->second;
 }
 
+namespace detail {
+int rememberedCast(const TypeInfo& type, const void* key) {
+    for (const auto& [k, isA] : type.castAnswers)
+        if (k == key) return isA ? 1 : 0;
+    return -1;
+}
+void rememberCast(const TypeInfo& type, const void* key, bool isA) { type.castAnswers.emplace_back(key, isA); }
+}  // namespace detail
+
 const TypeInfo& TypeRegistry::infoFor(std::type_index type) const {
     if (const TypeInfo* t = find(type)) return *t;
     auto& slot = anonymous_[type];

@@ -106,12 +106,15 @@ struct TypeInfo {
     std::type_index type = typeid(void);
     const TypeInfo* base = nullptr;
     bool isComponent = false;
+    std::uint8_t framePhases = frame_phase::All;  // frame callbacks the type overrides
     int priority = ExecOrder::Default;
     std::string networkName;
     std::function<std::unique_ptr<Component>()> create;  // components only
     std::function<void*(Component*)> fromComponent;      // checked downcast, null when not a T
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // componentCast's answers for this exact type: (key of the target type, is one).
+    mutable std::vector<std::pair<const void*, bool>> castAnswers;
 
     bool isSubtypeOf(const TypeInfo& other) const;
     const FieldInfo* findField(std::string_view fieldName) const;  // this type, then bases
@@ -249,6 +252,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>, "add<T> registers components; use record<T>");
         TypeInfo& info = insert(typeid(T), std::move(name), std::move(qualifiedName));
         info.isComponent = true;
+        info.framePhases = framePhasesOf<T>();
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
             info.create = [] { return std::unique_ptr<Component>(new T()); };
         }

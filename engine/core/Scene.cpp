@@ -56,6 +56,29 @@ public:
             for (const char* key : {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                     "survivesSceneLoad", "hideInHierarchy"})
                 if (data.contains(key)) merged[key] = data[key];
+            // An instance may add children and components of its own after the template's; a
+            // component of a type the template's root already has overrides that one's fields.
+            for (const char* key : {"components", "children"})
+                if (data.contains(key) && data[key].is_array()) {
+                    if (!merged.contains(key) || !merged[key].is_array()) merged[key] = Json::array();
+                    for (const Json& item : data[key]) {
+                        Json* same = nullptr;
+                        if (std::string_view(key) == "components" && item.is_object() && item.contains("type"))
+                            for (Json& mine : merged[key])
+                                if (mine.is_object() && mine.value("type", Json()) == item["type"]) same = &mine;
+                        if (!same) {
+                            merged[key].push_back(item);
+                            continue;
+                        }
+                        if (item.contains("enabled")) (*same)["enabled"] = item["enabled"];
+                        if (item.contains("fields") && item["fields"].is_object()) {
+                            if (!same->contains("fields") || !(*same)["fields"].is_object())
+                                (*same)["fields"] = Json::object();
+                            for (auto it = item["fields"].begin(); it != item["fields"].end(); ++it)
+                                (*same)["fields"][it.key()] = it.value();
+                        }
+                    }
+                }
             expanding_.push_back(name);
             GameObject* root = build(merged, parent, true, depth + 1);
             expanding_.pop_back();

@@ -86,6 +86,8 @@ World::~World() {
     tasks_.clear();
     std::vector<Transform*> roots = roots_;
     for (Transform* t : roots) releaseObject(t->gameObject());
+    systemLookups_.clear();
+    releasingSystems_ = true;
     systems_.clear();
     prefs_->save();
 }
@@ -196,6 +198,7 @@ void World::insertOrdered(Component& c) {
     });
     const std::ptrdiff_t at = it - ordered_.begin();
     ordered_.insert(it, &c);
+    orderedPhases_.insert(orderedPhases_.begin() + at, c.type_->framePhases);
     for (std::ptrdiff_t& cursor : phaseCursors_)
         if (at <= cursor) ++cursor;
 }
@@ -205,6 +208,7 @@ void World::removeOrdered(Component& c) {
     if (it == ordered_.end()) return;
     const std::ptrdiff_t at = it - ordered_.begin();
     ordered_.erase(it);
+    orderedPhases_.erase(orderedPhases_.begin() + at);
     for (std::ptrdiff_t& cursor : phaseCursors_)
         if (at <= cursor) --cursor;
 }
@@ -519,13 +523,15 @@ void World::dontDestroyOnLoad(GameObject& object) {
 
 // ---- frame -----------------------------------------------------------------------------
 
-void World::runPhase(void (Component::*fn)()) {
+void World::runPhase(void (Component::*fn)(), std::uint8_t phase) {
     flushStarts();
     // Walks the ordered list in place; inserts and removals during the calls move the cursor
-    // (components added meanwhile have not started, so they wait for the next phase).
+    // (components added meanwhile have not started, so they wait for the next phase). Types
+    // that do not override this phase are passed over without touching the component.
     phaseCursors_.push_back(0);
     const size_t slot = phaseCursors_.size() - 1;
     for (; phaseCursors_[slot] < static_cast<std::ptrdiff_t>(ordered_.size()); ++phaseCursors_[slot]) {
+        if (!(orderedPhases_[static_cast<size_t>(phaseCursors_[slot])] & phase)) continue;
         Component* c = ordered_[static_cast<size_t>(phaseCursors_[slot])];
         if (!c->started_ || !componentLive(*c)) continue;
         guarded(*c, "frame callback", [&] { (c->*fn)(); });
@@ -534,22 +540,25 @@ void World::runPhase(void (Component::*fn)()) {
 }
 
 void World::flushStarts() {
-    std::vector<Ref<Component>> waiting;
+    // Batches reuse their storage: components waiting to become live cost no allocation a frame.
+    startWaiting_.clear();
     for (int round = 0; round < 32 && !pendingStart_.empty(); ++round) {
-        std::vector<Ref<Component>> batch;
-        batch.swap(pendingStart_);
-        for (auto& r : batch) {
+        startBatch_.clear();
+        startBatch_.swap(pendingStart_);
+        for (auto& r : startBatch_) {
             Component* c = r.get();
             if (!c || c->started_) continue;
             if (!componentLive(*c)) {
-                waiting.push_back(r);
+                startWaiting_.push_back(r);
                 continue;
             }
             c->started_ = true;
             guarded(*c, "start", [&] { c->start(); });
         }
     }
-    for (auto& r : waiting) pendingStart_.push_back(r);
+    startBatch_.clear();
+    for (auto& r : startWaiting_) pendingStart_.push_back(r);
+    startWaiting_.clear();
 }
 
 void World::physicsStep() {
@@ -558,7 +567,7 @@ void World::physicsStep() {
     time_.deltaTime = time_.fixedDeltaTime;
     time_.fixedTime += time_.fixedDeltaTime;
     ++physicsSteps_;
-    runPhase(&Component::fixedUpdate);
+    runPhase(&Component::fixedUpdate, frame_phase::FixedUpdate);
     for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onAnimateFixed(*this, time_.fixedDeltaTime);
     for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onSimulate(*this, time_.fixedDeltaTime);
     resumeRoutines(WaitKind::FixedStep);
@@ -601,12 +610,12 @@ void World::step(float unscaledDt) {
     mainThread_.drain();
     reapTasks();
 
-    runPhase(&Component::update);
+    runPhase(&Component::update, frame_phase::Update);
     resumeRoutines(WaitKind::Frame);
     runInvokes();
     for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->onAnimate(*this, time_.deltaTime);
-    runPhase(&Component::lateUpdate);
-    runPhase(&Component::onGui);
+    runPhase(&Component::lateUpdate, frame_phase::LateUpdate);
+    runPhase(&Component::onGui, frame_phase::OnGui);
     resumeRoutines(WaitKind::EndOfFrame);
     processDestroys();
     scenes_->processPendingLoad();

@@ -100,13 +100,20 @@ public:
         auto owned = std::make_unique<T>(std::forward<A>(args)...);
         T& ref = *owned;
         systems_.push_back(std::move(owned));
+        systemLookups_.clear();
         return ref;
     }
+    // The first system that is a T; each answer is remembered until the next addSystem.
     template <class T>
     T* system() const {
+        const void* key = &detail::castKey<T>;
+        for (const auto& [k, found] : systemLookups_)
+            if (k == key) return static_cast<T*>(found);
+        T* t = nullptr;
         for (auto& s : systems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+            if ((t = dynamic_cast<T*>(s.get()))) break;
+        if (!releasingSystems_) systemLookups_.emplace_back(key, t);
+        return t;
     }
 
     // Scene singletons: the registered `Instance` of T in this world (none once destroyed).
@@ -270,7 +277,7 @@ private:
         float due = 0.0f;
     };
 
-    void runPhase(void (Component::*fn)());
+    void runPhase(void (Component::*fn)(), std::uint8_t phase);
     void flushStarts();
     void physicsStep();
     void resumeRoutines(WaitKind kind);
@@ -307,16 +314,20 @@ private:
     std::function<double()> realClock_;
 
     std::vector<std::unique_ptr<WorldSystem>> systems_;
+    mutable std::vector<std::pair<const void*, void*>> systemLookups_;  // system<T>'s answers
+    bool releasingSystems_ = false;
     std::vector<ObjectSlot> objects_;
     std::vector<uint32_t> freeObjects_;
     std::vector<ComponentSlot> components_;
     std::vector<uint32_t> freeComponents_;
     std::vector<Transform*> roots_;
     std::vector<Component*> ordered_;  // by (priority, creation order)
+    std::vector<std::uint8_t> orderedPhases_;  // each one's frame phases, beside ordered_
     std::vector<std::ptrdiff_t> phaseCursors_;  // positions in ordered_ of the phases running
     std::vector<Ref<GameObject>> transformChanges_;
     std::vector<Ref<GameObject>> takenChanges_;
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> startBatch_, startWaiting_;  // flushStarts' reused storage
     std::vector<Ref<Component>> pendingAwake_;  // built during construction
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;

@@ -38,7 +38,9 @@ float inverseLerp(float a, float b, float value) {
 
 float repeat(float t, float length) {
     if (!(length > 0.0f)) return 0.0f;
-    float r = t - std::floor(t / length) * length;
+    // fmod is exact, so huge angles keep their remainder.
+    float r = std::fmod(t, length);
+    if (r < 0.0f) r += length;
     // Rounding can land exactly on length for tiny negative t.
     if (r >= length) r = 0.0f;
     return clamp(r, 0.0f, length);

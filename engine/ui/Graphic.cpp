@@ -139,47 +139,78 @@ float lineHeight(float fontSize, float lineSpacing) {
     return fontSize * (1.2f + lineSpacing * 0.01f);
 }
 
-std::vector<std::string> wrap(std::string_view plain, float fontSize, float width, bool wordWrap) {
-    std::vector<std::string> lines;
-    float adv = advance(fontSize);
-    size_t maxChars = adv > 0.0f && width > 0.0f ? static_cast<size_t>(std::floor(width / adv + 1e-4f)) : 0;
+namespace {
+
+// Walks the wrapped lines of `plain`, calling emit(line, codePoints) for each. Words split at
+// single spaces; a line is the words that fit joined by their spaces, so every line is a
+// substring of `plain` and nothing is copied. Counts are kept per line and per word, so each
+// byte is counted once.
+template <class Emit>
+void forEachLine(std::string_view plain, float fontSize, float width, bool wordWrap, Emit&& emit) {
+    const float adv = advance(fontSize);
+    const size_t maxChars = adv > 0.0f && width > 0.0f ? static_cast<size_t>(std::floor(width / adv + 1e-4f)) : 0;
     size_t start = 0;
     while (true) {
-        size_t nl = plain.find('\n', start);
-        std::string_view para =
+        const size_t nl = plain.find('\n', start);
+        const std::string_view para =
             plain.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        if (!wordWrap || maxChars == 0 || codePointCount(para) <= maxChars) {
-            lines.emplace_back(para);
+        const size_t paraChars = codePointCount(para);
+        if (!wordWrap || maxChars == 0 || paraChars <= maxChars) {
+            emit(para, paraChars);
         } else {
-            std::string line;
+            size_t lineStart = 0, lineEnd = 0, lineChars = 0;  // the line is para[lineStart, lineEnd)
             size_t pos = 0;
             while (pos < para.size()) {
-                size_t sp = para.find(' ', pos);
-                std::string_view word =
-                    para.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos);
-                std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-                if (codePointCount(candidate) <= maxChars) {
-                    line = std::move(candidate);
+                const size_t sp = para.find(' ', pos);
+                const size_t wordEnd = sp == std::string_view::npos ? para.size() : sp;
+                const std::string_view word = para.substr(pos, wordEnd - pos);
+                const size_t wordChars = codePointCount(word);
+                const bool lineEmpty = lineEnd == lineStart;
+                const size_t candidateChars = lineEmpty ? wordChars : lineChars + 1 + wordChars;
+                if (candidateChars <= maxChars) {
+                    if (lineEmpty) lineStart = pos;
+                    lineEnd = wordEnd;
+                    lineChars = candidateChars;
                 } else {
-                    if (!line.empty()) lines.push_back(std::move(line));
-                    line.clear();
+                    if (!lineEmpty) emit(para.substr(lineStart, lineEnd - lineStart), lineChars);
                     std::string_view rest = word;
-                    while (codePointCount(rest) > maxChars) {  // a word longer than a line breaks
-                        size_t cut = prefixBytes(rest, maxChars);
-                        lines.emplace_back(rest.substr(0, cut));
+                    size_t restChars = wordChars;
+                    while (restChars > maxChars) {  // a word longer than a line breaks
+                        const size_t cut = prefixBytes(rest, maxChars);
+                        emit(rest.substr(0, cut), maxChars);
                         rest.remove_prefix(cut);
+                        restChars -= maxChars;
                     }
-                    line = std::string(rest);
+                    lineStart = wordEnd - rest.size();
+                    lineEnd = wordEnd;
+                    lineChars = restChars;
                 }
                 if (sp == std::string_view::npos) break;
                 pos = sp + 1;
             }
-            lines.push_back(std::move(line));
+            emit(para.substr(lineStart, lineEnd - lineStart), lineChars);
         }
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
+}
+
+}  // namespace
+
+std::vector<std::string> wrap(std::string_view plain, float fontSize, float width, bool wordWrap) {
+    std::vector<std::string> lines;
+    forEachLine(plain, fontSize, width, wordWrap, [&](std::string_view line, size_t) { lines.emplace_back(line); });
     return lines;
+}
+
+WrapFit wrapFit(std::string_view plain, float fontSize, float width, bool wordWrap) {
+    WrapFit fit;
+    const float adv = advance(fontSize);
+    forEachLine(plain, fontSize, width, wordWrap, [&](std::string_view, size_t chars) {
+        ++fit.lines;
+        if (static_cast<float>(chars) * adv > width + 1e-3f) fit.fitsWidth = false;
+    });
+    return fit;
 }
 
 }  // namespace text
@@ -197,28 +228,25 @@ std::string Text::displayText() const {
 }
 
 namespace {
-float blockHeight(const std::vector<std::string>& lines, std::string_view plain, float size,
-                  float lineSpacing, float paragraphSpacing) {
+float blockHeight(size_t lines, std::string_view plain, float size, float lineSpacing, float paragraphSpacing) {
     size_t breaks = static_cast<size_t>(std::count(plain.begin(), plain.end(), '\n'));
-    return static_cast<float>(lines.size()) * text::lineHeight(size, lineSpacing) +
+    return static_cast<float>(lines) * text::lineHeight(size, lineSpacing) +
            static_cast<float>(breaks) * paragraphSpacing * 0.01f * size;
 }
 }  // namespace
 
-float Text::fontSizeUsed() const {
+float Text::fontSizeUsed() const { return fontSizeFor(displayText()); }
+
+float Text::fontSizeFor(std::string_view plain) const {
     if (!enableAutoSizing) return fontSize;
     RectTransform* rt = rectTransform();
     if (!rt) return fontSizeMax;
     Rect r = rt->canvasRect();
     float w = r.width() - margin.x - margin.z, h = r.height() - margin.y - margin.w;
-    std::string plain = displayText();
     float lo = std::min(fontSizeMin, fontSizeMax), hi = std::max(fontSizeMin, fontSizeMax);
     for (float s = hi; s > lo; s -= 1.0f) {
-        auto ls = text::wrap(plain, s, w, enableWordWrapping);
-        bool fitsWidth = std::all_of(ls.begin(), ls.end(), [&](const std::string& l) {
-            return static_cast<float>(text::codePointCount(l)) * text::advance(s) <= w + 1e-3f;
-        });
-        if (fitsWidth && blockHeight(ls, plain, s, lineSpacing, paragraphSpacing) <= h + 1e-3f) return s;
+        const text::WrapFit fit = text::wrapFit(plain, s, w, enableWordWrapping);
+        if (fit.fitsWidth && blockHeight(fit.lines, plain, s, lineSpacing, paragraphSpacing) <= h + 1e-3f) return s;
     }
     return lo;
 }
@@ -226,7 +254,8 @@ float Text::fontSizeUsed() const {
 std::vector<std::string> Text::lines() const {
     RectTransform* rt = rectTransform();
     float w = rt ? rt->canvasRect().width() - margin.x - margin.z : 0.0f;
-    return text::wrap(displayText(), fontSizeUsed(), w, enableWordWrapping && rt);
+    const std::string plain = displayText();
+    return text::wrap(plain, fontSizeFor(plain), w, enableWordWrapping && rt);
 }
 
 float Text::preferredWidth() const {
@@ -237,8 +266,12 @@ float Text::preferredWidth() const {
 }
 
 float Text::preferredHeight() const {
-    std::string plain = displayText();
-    return blockHeight(lines(), plain, fontSizeUsed(), lineSpacing, paragraphSpacing) + margin.y + margin.w;
+    RectTransform* rt = rectTransform();
+    const float w = rt ? rt->canvasRect().width() - margin.x - margin.z : 0.0f;
+    const std::string plain = displayText();
+    const float size = fontSizeFor(plain);
+    const size_t lines = text::wrapFit(plain, size, w, enableWordWrapping && rt).lines;
+    return blockHeight(lines, plain, size, lineSpacing, paragraphSpacing) + margin.y + margin.w;
 }
 
 }  // namespace engine::ui

@@ -76,6 +76,7 @@ public:
     std::vector<TextRun> runs() const;
     // The size used after auto-sizing inside the current rectangle.
     float fontSizeUsed() const;
+    float fontSizeFor(std::string_view plain) const;  // fontSizeUsed for this display text
     // Lines after wrapping inside the current rectangle at fontSizeUsed.
     std::vector<std::string> lines() const;
     float preferredWidth() const;   // widest paragraph unwrapped, plus margins
@@ -94,6 +95,12 @@ size_t prefixBytes(std::string_view utf8, size_t codePoints);
 void popCodePoint(std::string& utf8);
 std::vector<TextRun> parseMarkup(std::string_view s);
 std::vector<std::string> wrap(std::string_view plain, float fontSize, float width, bool wordWrap);
+// The number of wrapped lines and whether every one fits `width`, without building them.
+struct WrapFit {
+    size_t lines = 0;
+    bool fitsWidth = true;
+};
+WrapFit wrapFit(std::string_view plain, float fontSize, float width, bool wordWrap);
 float lineHeight(float fontSize, float lineSpacing);
 float advance(float fontSize);
 }  // namespace text

@@ -1,5 +1,6 @@
 #include "game/appearance/Register.h"
 
+#include "game/appearance/HandsUpPoseAdjuster.h"
 #include "game/appearance/QMChatBubbleBridge.h"
 #include "game/appearance/QMChatBubbleHandler.h"
 #include "game/appearance/QMChatBubbleUI.h"
@@ -8,6 +9,10 @@
 #include "game/appearance/QMChatMessageItem.h"
 #include "game/appearance/QMChatNetwork.h"
 #include "game/appearance/QMPlayerNameSync.h"
+#include "game/appearance/NetworkCustomizationData.h"
+#include "game/appearance/PlayerCustomizationManager.h"
+#include "game/appearance/SkinSelector.h"
+#include "game/appearance/QM_EmoteIKPass_Hybrid_NetFix_OwnerUI.h"
 
 namespace game::appearance {
 
@@ -20,6 +25,11 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerChatBubbleUITypes(reg);
     registerChatBubbleHandlerTypes(reg);
     registerChatBubbleBridgeTypes(reg);
+    registerCustomizationDataTypes(reg);
+    registerPlayerCustomizationManagerTypes(reg);
+    registerSkinSelectorTypes(reg);
+    registerEmoteIKPassTypes(reg);
+    registerHandsUpPoseAdjusterTypes(reg);
 }
 
 }  // namespace game::appearance

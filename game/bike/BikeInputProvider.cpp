@@ -149,4 +149,10 @@ void BikeInputProvider::update() {
     }
 }
 
+bool riddenHere(const MototrixControllerPro* bike) {
+    if (!bike || !bike->isSpawned() || !bike->isOwner()) return false;
+    const auto* provider = bike->getComponent<BikeInputProvider>();
+    return provider && provider->isActiveAndEnabled();
+}
+
 }  // namespace game::bike

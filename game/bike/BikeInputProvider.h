@@ -112,6 +112,10 @@ private:
     bool cutPressed_ = false;
 };
 
+// The local player rides this bike: spawned, owned here and its input provider enabled. Keys,
+// buttons and the live camera act on this bike only.
+bool riddenHere(const MototrixControllerPro* bike);
+
 void registerInputTypes(engine::TypeRegistry& reg);
 
 }  // namespace game::bike

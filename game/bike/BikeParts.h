@@ -2,17 +2,13 @@
 // Components of the bike that other work fills in: declared here so the bike's references and
 // templates can name them. Each does nothing yet beyond holding its place.
 #include "engine/core/Component.h"
+#include "game/bike/BikerAnimationTargets.h"
 #include "game/bike/CameraController.h"
+#include "game/bike/RagdollActivator.h"
 #include "game/bike/SkidmarkController.h"
 
 namespace game::bike {
 
 
-// The crash of one bike and its rider.
-class RagdollActivator : public engine::Component {};
-
-
-// Holder of the rider pose target nodes.
-class BikerAnimationTargets : public engine::Component {};
 
 }  // namespace game::bike

@@ -24,10 +24,7 @@ engine::NoiseSettings* CameraController::noise(int i) const {
 }
 
 bool CameraController::ridden() const {
-    const MototrixControllerPro* b = bikeController.get();
-    if (!b || !b->isSpawned() || !b->isOwner()) return false;
-    const auto* provider = b->getComponent<BikeInputProvider>();
-    return provider && provider->isActiveAndEnabled();
+    return riddenHere(bikeController.get());
 }
 
 void CameraController::awake() {

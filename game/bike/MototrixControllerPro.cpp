@@ -10,6 +10,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
 #include "engine/particles/ParticleSystem.h"
+#include "game/bike/BikeEffects.h"
 #include "game/bike/BikeParts.h"
 #include "physics/Physics.h"
 
@@ -151,6 +152,12 @@ void MototrixControllerPro::update() {
         leaningAnimation(static_cast<float>(currentSteerInput_), dt);
     applyBurnoutRotation(dt);
     wheelieAnimation(dt);
+    tireAnimation(dt);
+    UpdateEngineSound(dt);
+    CalculateWheelSlips();
+    UpdateSkidmarks();
+    UpdateTireSmoke();
+    UpdateSkidSound();
 }
 
 void MototrixControllerPro::placeWheelOnGround(engine::Transform& parent, engine::Transform& wheel,
@@ -300,6 +307,7 @@ void MototrixControllerPro::fixedUpdate() {
                            burnout.burnoutLerp);
         }
     }
+    UpdateGearShift();
     handleCenterOfMass(step);
 }
 
@@ -400,6 +408,11 @@ void MototrixControllerPro::onDisable() {
     dragSaved_ = false;
 }
 
+void MototrixControllerPro::onDestroy() {
+    if (SkidmarkController* s = skidmarkController()) world().destroy(s->gameObject());
+    skidmarkController_ = {};
+}
+
 void MototrixControllerPro::handleCenterOfMass(float step) {
     physics::Rigidbody* rb = bikeReferences.BikeRb.get();
     if (!rb) return;
@@ -413,6 +426,116 @@ void MototrixControllerPro::handleCenterOfMass(float step) {
     const glm::vec3 com = rb->centerOfMass();
     const glm::vec3 next = com + (target - com) * clamp01(6.0f * step);
     if (vec::sqrLength(next - com) > 1e-12f) rb->setCenterOfMass(next);
+}
+
+// ---- gears, wheel spin, engine sound and tyre effects ----
+
+void MototrixControllerPro::UpdateGearShift() {
+    currentGear = dyn::selectGear(glm::length(localBikeVelocity_) * dyn::kMsToKmh, gearSpeeds);
+    if (currentGear != currentGearTemp) setCurrntGearProperty(currentGear);
+}
+
+void MototrixControllerPro::setCurrntGearProperty(int gear) {
+    currentGearTemp = gear;
+    engine::AudioSource* shift = bikeAudio.gearShiftSound.get();
+    if (bikeInput.Accelerate > 0.0f && localBikeVelocity_.z > 0.0f && (!shift || !shift->isPlaying()) &&
+        bikeIsGrounded) {
+        bikeEvents.OnGearChange.invoke();
+        if (shift) shift->play();
+        if (gameObject().activeInHierarchy()) startRoutine(shiftingGear());
+    }
+    if (engine::AudioSource* engine = bikeAudio.engineSound.get()) engine->volume = 0.5f;
+}
+
+engine::Routine MototrixControllerPro::shiftingGear() {
+    canAccelerate = false;
+    co_await engine::WaitSeconds{0.3f};
+    canAccelerate = true;
+}
+
+void MototrixControllerPro::tireAnimation(float dt) {
+    const BikeReferences& r = bikeReferences;
+    const float vz = localBikeVelocity_.z;
+    const auto spin = [](engine::Transform& wheel, const engine::Transform& parent, float angle) {
+        wheel.rotate(parent.right(), angle, engine::Space::World);
+        glm::quat q = wheel.localRotation();
+        q.y = q.z = 0.0f;
+        const float len = std::sqrt(q.w * q.w + q.x * q.x);
+        wheel.setLocalRotation(len > 0.0f ? glm::quat(q.w / len, q.x / len, 0.0f, 0.0f) : glm::quat(1, 0, 0, 0));
+    };
+    const float front = isApplyingBrake ? 0.0f : dyn::wheelTurn(vz, bikeGeometry.FrontWheelRadius, dt);
+    spin(*node(r.FrontWheel), *node(r.FrontWheelParent), front);
+    float rear = isApplyingHandBrake || isApplyingBrake ? 0.0f : dyn::wheelTurn(vz, bikeGeometry.RearWheelRadius, dt);
+    if (burnout.isDoingBurnout && std::fabs(vz) < 1.0f)
+        rear = dyn::wheelTurn(bikeSettings.maxSpeed, bikeGeometry.RearWheelRadius, dt);
+    spin(*node(r.RearWheel), *node(r.RearWheelParent), rear);
+}
+
+void MototrixControllerPro::UpdateEngineSound(float dt) {
+    engine::AudioSource* s = bikeAudio.engineSound.get();
+    if (!s) return;
+    const float speed = glm::length(localBikeVelocity_);
+    s->pitch = dyn::enginePitch(
+        s->pitch, {.grounded = bikeIsGrounded,
+                   .accelerating = bikeInput.Accelerate > 0.0f,
+                   .standingRev = burnout.isDoingBurnout || isApplyingHandBrake,
+                   .speed = speed,
+                   .band = dyn::bandFraction(speed, currentGear, gearSpeeds, bikeSettings.maxSpeed),
+                   .minPitch = bikeAudio.minPitch,
+                   .maxPitch = bikeAudio.maxPitch,
+                   .dt = dt});
+    s->volume = dyn::engineVolume(s->volume, bikeInput.Accelerate > 0.0f || bikeInput.Reverse > 0.0f);
+}
+
+void MototrixControllerPro::CalculateWheelSlips() {
+    physics::Rigidbody& rb = *bikeReferences.BikeRb;
+    const auto sideSpeed = [&](const engine::Transform& parent) {
+        const glm::vec3 axis = vec::projectOnPlane(parent.right(), projectedBikeUp);
+        if (vec::sqrLength(axis) < 1e-12f) return 0.0f;
+        return glm::dot(vec::normalized(axis), rb.getPointVelocity(parent.position()));
+    };
+    const dyn::Slips s = dyn::wheelSlips({.brake = isApplyingBrake,
+                                          .handBrake = isApplyingHandBrake,
+                                          .burnout = burnout.isDoingBurnout,
+                                          .grounded = bikeIsGrounded,
+                                          .speed = glm::length(localBikeVelocity_),
+                                          .maxSpeed = bikeSettings.maxSpeed,
+                                          .sideSpeedFront = sideSpeed(*node(bikeReferences.FrontWheelParent)),
+                                          .sideSpeedRear = sideSpeed(*node(bikeReferences.RearWheelParent))});
+    forwardSlip_frontWheel = s.forwardFront;
+    forwardSlip_rearWheel = s.forwardRear;
+    sideSlip_frontWheel = s.sideFront;
+    sideSlip_rearWheel = s.sideRear;
+    TotalSlip_frontWheel = s.totalFront;
+    TotalSlip_rearWheel = s.totalRear;
+}
+
+void MototrixControllerPro::UpdateSkidmarks() {
+    SkidmarkController* trail = skidmarkController();
+    if (!trail) return;
+    skidmarkIndexFront = frontWheelIsGrounded ? trail->AddSkidMark(frontWheelHit.point, groundNormal_front,
+                                                                   TotalSlip_frontWheel, skidmarkIndexFront)
+                                              : -1;
+    skidmarkIndexRear = rearWheelIsGrounded ? trail->AddSkidMark(rearWheelHit.point, groundNormal_rear,
+                                                                 TotalSlip_rearWheel, skidmarkIndexRear)
+                                            : -1;
+}
+
+void MototrixControllerPro::UpdateTireSmoke() {
+    engine::ParticleSystem* ps = tireSmoke_ps.get();
+    if (!ps) return;
+    if (TotalSlip_rearWheel > 0.5f)
+        ps->play();
+    else if (ps->isPlaying())
+        ps->stop();
+}
+
+void MototrixControllerPro::UpdateSkidSound() {
+    engine::AudioSource* s = bikeAudio.SkidSound.get();
+    if (!s) return;
+    const float slip = std::max(TotalSlip_frontWheel, TotalSlip_rearWheel);
+    s->mute = slip < 0.1f;
+    s->volume = slip;
 }
 
 }  // namespace game::bike

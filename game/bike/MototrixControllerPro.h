@@ -9,14 +9,17 @@
 //   start    switches the body's own gravity off, measures ray lengths, wheelbase and the
 //            surface frame, on every peer.
 //   update   owner only: wheel rays, surface frame, heading alignment, steering, turning, lean,
-//            burnout spin, wheelie.
+//            burnout spin, wheelie; then wheel spin, engine pitch and volume, tyre slips,
+//            skidmarks, tyre smoke and skid sound.
 //   fixedUpdate  owner only: bike-local velocity, gravity, suspension and ground snap, grip,
-//            drive and brakes, burnout, centre of mass.
+//            drive and brakes, burnout, gear selection, centre of mass.
+//   onDestroy  destroys the skidmark trail (it lives at the scene root).
 // A copy owned by another peer (or a bike never spawned on the network) does nothing per frame
 // or per step. Disabling the component pauses it; every field keeps its value.
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/Routine.h"
 #include "game/bike/BikeDynamics.h"
 #include "game/bike/BikeTypes.h"
 #include "net/NetworkManager.h"
@@ -101,6 +104,9 @@ public:
     bool isDoingWheelie() const { return wheelie.isDoingWheelie; }
     float wheelieAngle() const { return wheelie.wheelieAngle; }
     int CurrntGearProperty() const { return currentGearTemp; }
+    // Announces a gear: the shift sound and OnGearChange under throttle on the ground, and the
+    // engine's volume dips to 0.5 at every change.
+    void setCurrntGearProperty(int gear);
     // Linear drag to restore when the handbrake is released.
     float restDrag() const { return restDrag_; }
 
@@ -110,6 +116,7 @@ public:
     void fixedUpdate() override;
     // A pause (a crash) never leaves the handbrake's drift drag behind.
     void onDisable() override;
+    void onDestroy() override;
 
 private:
     bool simulates() const;
@@ -128,6 +135,14 @@ private:
     void addFriction(float step);
     void handleAccelerationAndReverse(float step);
     void handleCenterOfMass(float step);
+    void UpdateGearShift();
+    engine::Routine shiftingGear();
+    void tireAnimation(float dt);
+    void UpdateEngineSound(float dt);
+    void CalculateWheelSlips();
+    void UpdateSkidmarks();
+    void UpdateTireSmoke();
+    void UpdateSkidSound();
 
     glm::vec3 localBikeVelocity_{0.0f};
     int currentSteerInput_ = 0;

@@ -7,10 +7,24 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Registry.h"
 #include "game/bike/BikeInputProvider.h"
+#include "game/bike/BikeRoncoAudio.h"
+#include "game/bike/BikeStatusLite.h"
+#include "game/bike/BikeSwitcher.h"
+#include "game/bike/ColliderSound.h"
+#include "game/bike/ResetBike.h"
+#include "game/bike/Speedometer.h"
+#include "game/bike/TricksController.h"
+#include "game/bike/Trick.h"
+#include "game/bike/VehicleProceduralAnimation.h"
+#include "game/bike/WheelieRagdollManager.h"
 #include "game/bike/BikeParts.h"
 #include "game/bike/BikeSync.h"
+#include "game/bike/BikeTestMonitor.h"
+#include "game/bike/BikerAnimationController.h"
+#include "game/bike/BikerRigReferences.h"
 #include "game/bike/LocalBikeSpawner.h"
 #include "game/bike/MototrixControllerPro.h"
+#include "game/bike/RagdollReference.h"
 #include "net/Register.h"
 #include "physics/Components.h"
 
@@ -117,7 +131,7 @@ void registerControllerTypes(engine::TypeRegistry& reg) {
         .field("bikeSettings", &C::bikeSettings)
         .field("bikeCurves", &C::bikeCurves)
         .field("bikeAudio", &C::bikeAudio)
-        .field("gearSpeeds", &C::gearSpeeds, {.unit = "m/s"})
+        .field("gearSpeeds", &C::gearSpeeds, {.unit = "km/h"})
         .field("currentGear", &C::currentGear, {.min = 1.0f, .max = 5.0f})
         .field("bikeEvents", &C::bikeEvents)
         .field("wheelieCenterOfMassOffset", &C::wheelieCenterOfMassOffset, {.unit = "m"})
@@ -201,11 +215,27 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerInputTypes(reg);
     registerSyncTypes(reg);
     registerCameraTypes(reg);
-    reg.add<RagdollActivator>("RagdollActivator", "Rodaflex_Pro.RagdollActivator");
+    registerCrashTypes(reg);
+    registerRagdollReferenceTypes(reg);
     registerSkidmarkTypes(reg);
-    reg.add<BikerAnimationTargets>("BikerAnimationTargets", "Rodaflex_Pro.BikerAnimationTargets");
+    registerBikerAnimationTargetsTypes(reg);
+    registerBikerRigReferencesTypes(reg);
+    registerBikerAnimationControllerTypes(reg);
+    registerBikeTestMonitorTypes(reg);
     reg.add<LocalBikeSpawner>("LocalBikeSpawner", "Rodaflex_Pro.LocalBikeSpawner")
-        .field("bikeTemplate", &LocalBikeSpawner::bikeTemplate);
+        .field("bikeTemplate", &LocalBikeSpawner::bikeTemplate)
+        .field("clientSpacing", &LocalBikeSpawner::clientSpacing, {.unit = "m"});
+    registerRoncoStateSyncTypes(reg);
+    registerRoncoAudioTypes(reg);
+    registerStatusLiteTypes(reg);
+    registerWheelieRagdollTypes(reg);
+    registerColliderSoundTypes(reg);
+    registerSpeedometerTypes(reg);
+    registerTrickTypes(reg);
+    registerTricksControllerTypes(reg);
+    registerProceduralAnimationTypes(reg);
+    registerSwitcherTypes(reg);
+    registerResetBikeTypes(reg);
 }
 
 }  // namespace game::bike

@@ -1,5 +1,7 @@
 #include "game/cars/CarDynamics.h"
 
+#include "engine/math/Mathf.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,8 +15,7 @@ float deltaAngle(float a, float b) {
 }
 
 float wrap360(float degrees) {
-    float r = degrees - 360.0f * std::floor(degrees / 360.0f);
-    return r >= 360.0f ? 0.0f : r;
+    return engine::math::wrap360(degrees);
 }
 
 float clampSigned(float v) {

@@ -8,6 +8,7 @@
 #include "engine/ui/Controls.h"
 #include "game/bike/BikeInputProvider.h"
 #include "physics/Components.h"
+#include "game/cars/AIVehicleController.h"
 #include "game/cars/AngularVelocityReducer.h"
 #include "game/cars/AudioSystem.h"
 #include "game/cars/CarSwitcher.h"
@@ -27,6 +28,7 @@
 #include "game/cars/TireSmoke.h"
 #include "game/cars/TrakvelVehicleController.h"
 #include "game/cars/UiButton_KDR.h"
+#include "game/cars/Vehicle.h"
 #include "game/cars/WheelSkid.h"
 #include "net/Register.h"
 
@@ -244,6 +246,8 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerInput(reg);
     registerEffects(reg);
     registerAddOns(reg);
+    registerVehicleTypes(reg);
+    registerAIVehicleControllerTypes(reg);
 }
 
 }  // namespace game::cars

@@ -20,6 +20,9 @@
 #include "game/character/AimActionToggler.h"
 #include "game/character/DamageableBody.h"
 #include "game/character/DamageableBodyPart.h"
+#include "game/character/ButtonVirtual.h"
+#include "game/character/KQVehicleCharacterIK.h"
+#include "game/character/ProceduralDrivingAnimation.h"
 #include "game/character/Damager.h"
 #include "game/character/DriveVehicles.h"
 #include "game/character/KQCameraController.h"
@@ -52,6 +55,9 @@ void registerTypes(engine::TypeRegistry& reg) {
     registerCoverTypes(reg);
     registerActionTypes(reg);
     registerDriveVehiclesTypes(reg);
+    registerButtonVirtualTypes(reg);
+    registerVehicleCharacterIKTypes(reg);
+    registerProceduralDrivingTypes(reg);
     registerHoldableItemTypes(reg);
     registerWeaponTypes(reg);
     registerMeleeWeaponTypes(reg);

@@ -214,4 +214,40 @@ float FakeLoadingCounter::step() {
 
 float FakeLoadingCounter::elapsed() const { return static_cast<float>(calls_) * step_; }
 
+namespace {
+
+std::string withoutInvisible(std::string_view s) {
+    namespace text = engine::text;
+    std::u16string out;
+    for (char16_t u : text::toUtf16(s)) {
+        const auto cat = text::category(u);
+        if (cat == text::Category::Cc || cat == text::Category::Cf || cat == text::Category::Zl ||
+            cat == text::Category::Zp || u == 0x200B)
+            continue;
+        out.push_back(u);
+    }
+    return text::toUtf8(out);
+}
+
+bool takenIgnoringCase(const std::string& name, const std::vector<std::string>& taken) {
+    for (const auto& t : taken)
+        if (engine::text::equalsIgnoreCase(t, name)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string cleanPlayerName(std::string_view submitted, const std::vector<std::string>& taken,
+                            std::string_view whenBlank) {
+    namespace text = engine::text;
+    const std::string base(text::trim(withoutInvisible(submitted)));
+    if (base.empty()) return std::string(whenBlank);
+    std::string name(text::truncateUtf8(base, kPlayerNameBytes));
+    for (int n = 2; takenIgnoringCase(name, taken); ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        name = std::string(text::trimEnd(text::truncateUtf8(base, kPlayerNameBytes - suffix.size()))) + suffix;
+    }
+    return name;
+}
+
 }  // namespace game::menu

@@ -23,6 +23,13 @@ inline constexpr std::string_view kZeroWidthSpace = "\u200B";
 std::string stripZeroWidthSpace(std::string_view label);
 std::size_t utf16Units(std::string_view utf8);
 
+// The server's rule for a player's display name: Cc, Cf (U+200B too), Zl and Zp removed, then
+// trimmed; blank gives `whenBlank` (returned as it is); otherwise unique among `taken` ignoring
+// case (" (2)", " (3)", ...) and cut to 61 bytes of UTF-8, keeping the suffix.
+inline constexpr std::size_t kPlayerNameBytes = 61;
+std::string cleanPlayerName(std::string_view submitted, const std::vector<std::string>& taken,
+                            std::string_view whenBlank);
+
 // Lobby name typed in the host form (label text, U+200B already ignored): 1 to 11 code points,
 // each an ASCII letter, digit or underscore.
 bool isValidLobbyName(std::string_view label);

@@ -109,7 +109,31 @@ NetworkTransport* GameplayNetworkManager::findTransport() const {
 
 bool GameplayNetworkManager::IsValidLobbyCode(const std::string& code) const { return isValidLobbyCodeAnyCase(code); }
 
-void GameplayNetworkManager::start() { world().runTask(startRoutine(), "GameplayNetworkManager start"); }
+void GameplayNetworkManager::start() {
+    engine::Ref<GameplayNetworkManager> self(this);
+    world().runTask(
+        [](engine::Ref<GameplayNetworkManager> me, engine::Task<void> routine) -> engine::Task<void> {
+            struct Mark {
+                engine::Ref<GameplayNetworkManager>& me;
+                ~Mark() {
+                    if (auto* m = me.get()) m->startFinished_ = true;
+                }
+            } mark{me};
+            co_await std::move(routine);
+        }(self, startRoutine()),
+        "GameplayNetworkManager start");
+}
+
+GameplayNetworkManager::LobbyLookup GameplayNetworkManager::currentLobby(engine::World& world, std::string& id) {
+    auto managers = world.findObjectsOfType<GameplayNetworkManager>();
+    if (managers.empty()) return LobbyLookup::None;
+    const GameplayNetworkManager& m = *managers.front();
+    if (m._lobby) {
+        id = m._lobby->id;
+        return LobbyLookup::Found;
+    }
+    return m.startFinished_ ? LobbyLookup::None : LobbyLookup::Pending;
+}
 
 void GameplayNetworkManager::unsubscribe() {
     net::NetworkManager* nm = networkOf(world());

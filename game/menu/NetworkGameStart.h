@@ -37,6 +37,11 @@ public:
     bool IsValidLobbyCode(const std::string& code) const;
     engine::Task<void> LeaveLobby();
 
+    // The lobby of the scene's network game: Pending while the start runs, None when there is no
+    // manager or the game runs without a lobby, Found with `id` set.
+    enum class LobbyLookup { Pending, None, Found };
+    static LobbyLookup currentLobby(engine::World& world, std::string& id);
+
 private:
     engine::Task<void> startRoutine();
     NetworkTransport* findTransport() const;
@@ -48,6 +53,7 @@ private:
     std::optional<int> connectionFailedToken_;
     std::optional<int> disconnectedToken_;
     bool hosting_ = false;
+    bool startFinished_ = false;
 };
 
 }  // namespace game::menu

@@ -7,10 +7,15 @@
 #include "engine/ui/UiTypes.h"
 #include "engine/ui/Widgets.h"
 #include "game/menu/Boot.h"
+#include "game/menu/CharacterNameHandler_Net_Vehicle.h"
 #include "game/menu/GameNetwork.h"
 #include "game/menu/LoadScreens.h"
 #include "game/menu/LobbyBrowser.h"
+#include "game/menu/NameSelect.h"
 #include "game/menu/NetworkGameStart.h"
+#include "game/menu/PlayerListUI.h"
+#include "game/menu/PlayerNameToLobby.h"
+#include "game/menu/SavePlayerName.h"
 #include "game/menu/ServerPanel.h"
 #include "net/Register.h"
 
@@ -113,6 +118,11 @@ void registerMenuTypes(engine::TypeRegistry& reg) {
         .field("networkTemplates", &NetworkManagerComponent::networkTemplates);
     reg.add<NetworkPlayer>("NetworkPlayer", "Garupa.NetworkPlayer").base<net::NetworkBehaviour>();
     reg.add<GameplayNetworkManager>("GameplayNetworkManager", "Garupa.GameplayNetworkManager");
+    registerCharacterNameHandlerTypes(reg);
+    registerSavePlayerNameTypes(reg);
+    registerNameSelectTypes(reg);
+    registerPlayerListUITypes(reg);
+    registerPlayerNameToLobbyTypes(reg);
 }
 
 }  // namespace game::menu

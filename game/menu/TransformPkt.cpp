@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace game {
 
@@ -9,30 +11,14 @@ namespace {
 
 constexpr TransformCoding kDefaultCoding{};
 constexpr float kEulerRange = 360.0f;
+constexpr std::size_t kHeaderBytes = 4;  // flags, isTeleport, hasParentChange, authorityMask
+constexpr std::size_t kMaxWireBytes = kHeaderBytes + 8 + 5 * 12;  // parent id, every part as floats
 
 bool finite3(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 bool within(const glm::vec3& v, float limit) {
     return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
-}
-
-// A vector part by mode; Short16 quantises with `range` (the caller handles posS/sclS itself).
-void vectorPart(net::BufferSerializer& s, glm::vec3& v, CompressionMode mode, float range) {
-    switch (mode) {
-        case CompressionMode::Float32:
-            s.serialize(v);
-            break;
-        case CompressionMode::Half16:
-            TransformPkt::halfVec3Serialize(s, v);
-            break;
-        case CompressionMode::Short16: {
-            Vec3Short q = s.isWriter() ? Vec3Short(v, range) : Vec3Short{};
-            q.networkSerialize(s);
-            if (s.isReader()) v = q.dequantize(range);
-            break;
-        }
-    }
 }
 
 }  // namespace
@@ -141,57 +127,190 @@ const TransformCoding& TransformPkt::codingOrDefault() const {
     return coding ? *coding : kDefaultCoding;
 }
 
-void TransformPkt::halfVec3Serialize(net::BufferSerializer& s, glm::vec3& v) {
-    std::uint16_t h[3] = {};
-    if (s.isWriter()) {
-        h[0] = floatToHalfBits(v.x);
-        h[1] = floatToHalfBits(v.y);
-        h[2] = floatToHalfBits(v.z);
+namespace {
+
+// Moves fixed-width values through a serializer (the checked path, value by value).
+class SerializerIo {
+public:
+    explicit SerializerIo(net::BufferSerializer& s) : s_(s) {}
+    bool writing() const { return s_.isWriter(); }
+    template <class T>
+    void io(T& v) {
+        s_.serialize(v);
     }
-    for (auto& e : h) s.serialize(e);
-    if (s.isReader()) v = {halfBitsToFloat(h[0]), halfBitsToFloat(h[1]), halfBitsToFloat(h[2])};
+
+private:
+    net::BufferSerializer& s_;
+};
+
+// Moves fixed-width little-endian values through bytes already known to be there.
+template <bool Writing>
+class RawIo {
+public:
+    using Ptr = std::conditional_t<Writing, std::uint8_t*, const std::uint8_t*>;
+    explicit RawIo(Ptr p) : p_(p) {}
+    static constexpr bool writing() { return Writing; }
+    template <class T>
+    void io(T& v) {
+        if constexpr (std::is_same_v<T, bool>) {
+            std::uint8_t b = v ? 1 : 0;  // read back only through the serializer, which checks 0/1
+            io(b);
+            if constexpr (!Writing) v = b == 1;
+        } else {
+            static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+            using U = std::conditional_t<
+                sizeof(T) == 1, std::uint8_t,
+                std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                   std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+            U u;
+            if constexpr (Writing) {
+                u = swapToLittle(std::bit_cast<U>(v));
+                std::memcpy(p_, &u, sizeof u);
+            } else {
+                std::memcpy(&u, p_, sizeof u);
+                v = std::bit_cast<T>(swapToLittle(u));
+            }
+            p_ += sizeof u;
+        }
+    }
+
+private:
+    template <class U>
+    static U swapToLittle(U u) {
+        if constexpr (std::endian::native == std::endian::big) {
+            if constexpr (sizeof(U) == 2) return __builtin_bswap16(u);
+            if constexpr (sizeof(U) == 4) return __builtin_bswap32(u);
+            if constexpr (sizeof(U) == 8) return __builtin_bswap64(u);
+        }
+        return u;
+    }
+    Ptr p_;
+};
+
+template <class Io>
+void vec3Short(Io& io, Vec3Short& q) {
+    io.io(q.x);
+    io.io(q.y);
+    io.io(q.z);
+}
+
+// A vector part by mode; Short16 quantises with `range` (posS/sclS go through vec3Short).
+template <class Io>
+void vectorPart(Io& io, glm::vec3& v, CompressionMode mode, float range) {
+    switch (mode) {
+        case CompressionMode::Float32:
+            io.io(v.x);
+            io.io(v.y);
+            io.io(v.z);
+            break;
+        case CompressionMode::Half16: {
+            std::uint16_t h[3] = {};
+            if (io.writing()) {
+                h[0] = floatToHalfBits(v.x);
+                h[1] = floatToHalfBits(v.y);
+                h[2] = floatToHalfBits(v.z);
+            }
+            for (auto& e : h) io.io(e);
+            if (!io.writing()) v = {halfBitsToFloat(h[0]), halfBitsToFloat(h[1]), halfBitsToFloat(h[2])};
+            break;
+        }
+        case CompressionMode::Short16: {
+            Vec3Short q = io.writing() ? Vec3Short(v, range) : Vec3Short{};
+            vec3Short(io, q);
+            if (!io.writing()) v = q.dequantize(range);
+            break;
+        }
+    }
+}
+
+// Flags, the two bools, the authority mask (written as 0, ignored on reading) and the parent id
+// with a parent change.
+template <class Io>
+void headerParts(Io& io, TransformPkt& p) {
+    io.io(p.flags);
+    io.io(p.isTeleport);
+    io.io(p.hasParentChange);
+    p.authorityMask = 0;
+    io.io(p.authorityMask);
+    p.authorityMask = 0;
+    if (p.hasParentChange) io.io(p.parentNetworkObjectId);
+}
+
+// The flagged parts, in wire order.
+template <class Io>
+void bodyParts(Io& io, TransformPkt& p, const TransformCoding& c) {
+    const CompressionMode mode = c.compression;
+    const bool shortMode = mode == CompressionMode::Short16;
+    if (p.flags & pkt::Position) {
+        if (shortMode)
+            vec3Short(io, p.posS);
+        else
+            vectorPart(io, p.pos, mode, c.posRange);
+    }
+    if (p.flags & pkt::Rotation) {
+        if (c.useEuler) {
+            vectorPart(io, p.eulerRot, mode, kEulerRange);
+        } else {
+            io.io(p.rot.x);
+            io.io(p.rot.y);
+            io.io(p.rot.z);
+            io.io(p.rot.w);
+        }
+    }
+    if (p.flags & pkt::Scale) {
+        if (shortMode)
+            vec3Short(io, p.sclS);
+        else
+            vectorPart(io, p.scl, mode, c.sclRange);
+    }
+    if (p.flags & pkt::Velocity) vectorPart(io, p.velocity, mode, c.maxLinearVelocity);
+    if (p.flags & pkt::AngularVelocity) vectorPart(io, p.angularVelocity, mode, c.maxAngularVelocity);
+}
+
+}  // namespace
+
+void TransformPkt::halfVec3Serialize(net::BufferSerializer& s, glm::vec3& v) {
+    SerializerIo io(s);
+    vectorPart(io, v, CompressionMode::Half16, 1.0f);
 }
 
 void TransformPkt::networkSerialize(net::BufferSerializer& s) {
-    s.serialize(flags);
-    s.serialize(isTeleport);
-    s.serialize(hasParentChange);
-    if (s.isWriter()) authorityMask = 0;
-    s.serialize(authorityMask);
-    if (s.isReader()) authorityMask = 0;  // ignored on reading
-    if (hasParentChange) s.serialize(parentNetworkObjectId);
-    if (s.isReader()) fault = PacketFault::None;
-    if (flags == 0 || !s.ok()) return;
-
     const TransformCoding& c = codingOrDefault();
-    const CompressionMode mode = c.compression;
-    const bool shortMode = mode == CompressionMode::Short16;
-    if (flags & pkt::Position) {
-        if (shortMode)
-            posS.networkSerialize(s);
-        else
-            vectorPart(s, pos, mode, c.posRange);
+    // Sizes follow from the flags and the coding. With room for the whole packet (or the whole
+    // body to read), one bounds check covers every value; otherwise value by value, failing
+    // where the limit or the bytes run out.
+    if (net::ByteWriter* w = s.writer()) {
+        const std::size_t size = wireSize();
+        if (w->room() >= size) {
+            std::uint8_t raw[kMaxWireBytes];
+            RawIo<true> io(raw);
+            headerParts(io, *this);
+            bodyParts(io, *this, c);
+            w->bytes({raw, size});
+        } else {
+            SerializerIo io(s);
+            headerParts(io, *this);
+            if (flags != 0 && s.ok()) bodyParts(io, *this, c);
+        }
+        return;
     }
-    if (flags & pkt::Rotation) {
-        if (c.useEuler)
-            vectorPart(s, eulerRot, mode, kEulerRange);
-        else
-            rot.networkSerialize(s);
+    SerializerIo header(s);
+    headerParts(header, *this);
+    fault = PacketFault::None;
+    if (flags == 0 || !s.ok()) return;
+    const std::size_t body = wireSize() - kHeaderBytes - (hasParentChange ? 8 : 0);
+    net::ByteReader& r = *s.reader();
+    if (r.remaining() >= body) {
+        RawIo<false> io(r.bytes(body).data());
+        bodyParts(io, *this, c);
+    } else {
+        bodyParts(header, *this, c);
     }
-    if (flags & pkt::Scale) {
-        if (shortMode)
-            sclS.networkSerialize(s);
-        else
-            vectorPart(s, scl, mode, c.sclRange);
+    if (c.compression == CompressionMode::Short16) {
+        if (flags & pkt::Position) pos = posS.dequantize(c.posRange);
+        if (flags & pkt::Scale) scl = sclS.dequantize(c.sclRange);
     }
-    if (flags & pkt::Velocity) vectorPart(s, velocity, mode, c.maxLinearVelocity);
-    if (flags & pkt::AngularVelocity) vectorPart(s, angularVelocity, mode, c.maxAngularVelocity);
-
-    if (s.isReader()) {
-        if (shortMode && (flags & pkt::Position)) pos = posS.dequantize(c.posRange);
-        if (shortMode && (flags & pkt::Scale)) scl = sclS.dequantize(c.sclRange);
-        fault = check();
-    }
+    fault = check();
 }
 
 PacketFault TransformPkt::check() const {
@@ -229,7 +348,7 @@ PacketFault TransformPkt::check() const {
 std::size_t TransformPkt::wireSize() const {
     const TransformCoding& c = codingOrDefault();
     const std::size_t vec = c.compression == CompressionMode::Float32 ? 12 : 6;
-    std::size_t n = 4 + (hasParentChange ? 8 : 0);
+    std::size_t n = kHeaderBytes + (hasParentChange ? 8 : 0);
     if (flags & pkt::Position) n += vec;
     if (flags & pkt::Rotation) n += c.useEuler ? vec : 8;
     if (flags & pkt::Scale) n += vec;

@@ -82,6 +82,7 @@ struct BodyRec {
     // Velocities and centre of mass at the start of the last step (relative contact speeds).
     glm::vec3 preVel{0.0f}, preAng{0.0f}, preCom{0.0f};
     uint32_t layerBits = 0, meetMask = 0;
+    bool aabbStale = false;  // moved since the broadphase last saw it (listed in staleAabbs)
 };
 
 struct JointRec {
@@ -142,6 +143,9 @@ struct PhysicsWorld::Impl {
     std::vector<PendingEvent> pending;
     std::vector<ColliderHandle> destroyColliderQueue;
     std::vector<BodyHandle> destroyBodyQueue;
+    // Bodies placed since their bounds were refreshed: queries refresh them first; a step
+    // leaves the active ones to Bullet, which refreshes every active object's bounds itself.
+    std::vector<BodyHandle> staleAabbs;
 
     BodyRec* body(BodyHandle h);
     const BodyRec* body(BodyHandle h) const;
@@ -159,6 +163,10 @@ struct PhysicsWorld::Impl {
     glm::vec3 defaultCenterOfMass(const BodyRec& b) const;
     void updateBodyFilter(BodyRec& b);
     void placeTriggers(BodyRec& b);
+    void markAabbStale(BodyHandle h, BodyRec& b);
+    // Brings every listed body's broadphase bounds up to date (before a query); with
+    // `activeToBullet`, only those Bullet's next step would not refresh.
+    void refreshStaleAabbs(bool activeToBullet = false);
     void refreshObject(btCollisionObject* obj);
     void destroyBodyNow(uint32_t index);
 

@@ -1,8 +1,9 @@
-// pngcheck FILE WIDTH HEIGHT [SHARE] [--find R G B]: exits 0 when the PNG has that size and more
-// than one colour; with SHARE, at least that share of its pixels must differ from the top-left one
-// (the sky), so a scene whose surfaces draw nothing fails; with --find, the middle of the frame
-// (its central half in each direction) must show that colour: at least 50 pixels of its hue,
-// whatever the lighting (components 0..255).
+// pngcheck FILE WIDTH HEIGHT [SHARE] [--find R G B | --find-anywhere R G B]: exits 0 when the PNG
+// has that size and more than one colour; with SHARE, at least that share of its pixels must
+// differ from the top-left one (the sky), so a scene whose surfaces draw nothing fails; with
+// --find, the middle of the frame (its central half in each direction) must show that colour: at
+// least 50 pixels of its hue, whatever the lighting (components 0..255); --find-anywhere looks at
+// the whole frame (a HUD panel in a corner).
 #include <stb_image.h>
 
 #include <cmath>
@@ -24,7 +25,7 @@ bool sameHue(const unsigned char* p, const int want[3]) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: pngcheck FILE WIDTH HEIGHT [SHARE] [--find R G B]\n");
+    std::fprintf(stderr, "usage: pngcheck FILE WIDTH HEIGHT [SHARE] [--find R G B | --find-anywhere R G B]\n");
     return 2;
 }
 
@@ -33,12 +34,13 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 4) return usage();
     double wantShare = 0.0;
-    bool find = false;
+    bool find = false, anywhere = false;
     int want[3] = {0, 0, 0};
     for (int i = 4; i < argc; ++i) {
-        if (std::string(argv[i]) == "--find") {
+        if (std::string(argv[i]) == "--find" || std::string(argv[i]) == "--find-anywhere") {
             if (i + 3 >= argc) return usage();
             find = true;
+            anywhere = std::string(argv[i]) == "--find-anywhere";
             for (int k = 0; k < 3; ++k) want[k] = std::atoi(argv[i + 1 + k]);
             i += 3;
         } else if (i == 4) {
@@ -59,9 +61,11 @@ int main(int argc, char** argv) {
     for (size_t i = 1; i < pixels; ++i) unlike += std::memcmp(px, px + i * 4, 3) != 0 ? 1 : 0;
     const double share = pixels ? static_cast<double>(unlike) / static_cast<double>(pixels) : 0.0;
     int found = 0;
+    const int x0 = anywhere ? 0 : w / 4, x1 = anywhere ? w : w * 3 / 4;
+    const int y0 = anywhere ? 0 : h / 4, y1 = anywhere ? h : h * 3 / 4;
     if (find)
-        for (int y = h / 4; y < h * 3 / 4; ++y)
-            for (int x = w / 4; x < w * 3 / 4; ++x)
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
                 found += sameHue(px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4, want);
     stbi_image_free(px);
     if (w != wantW || h != wantH) {
@@ -78,8 +82,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (find && found < 50) {
-        std::fprintf(stderr, "pngcheck: %s shows %d pixels of %d %d %d mid-frame\n", argv[1], found, want[0], want[1],
-                     want[2]);
+        std::fprintf(stderr, "pngcheck: %s shows %d pixels of %d %d %d %s\n", argv[1], found, want[0], want[1],
+                     want[2], anywhere ? "in the frame" : "mid-frame");
         return 1;
     }
     std::printf("pngcheck: %s %dx%d ok (%.0f%% unlike the top-left pixel%s)\n", argv[1], w, h, share * 100.0,

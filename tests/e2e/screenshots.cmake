@@ -62,3 +62,21 @@ add_test(NAME e2e.screenshot_car
                  $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
          WORKING_DIRECTORY ${shot_dir})
 set_tests_properties(e2e.screenshot_car PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
+
+# A ride and a hard stop on the bike test scene: the chase camera shows the bike and its rider
+# (the rider's blue shirt in the middle of the frame).
+add_test(NAME e2e.screenshot_bike
+         COMMAND sh -c "${xvfb} \"$0\" --scene bike_test --script ${CMAKE_CURRENT_LIST_DIR}/screens/bike_brake.txt --prefs bike.prefs.json && \"$1\" bike_brake.png 1280 720 0.4 --find 38 115 217"
+                 $<TARGET_FILE:garupa> $<TARGET_FILE:garupa_pngcheck>
+         WORKING_DIRECTORY ${shot_dir})
+set_tests_properties(e2e.screenshot_bike PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT "${shot_env}")
+
+# Three players chat, show names and an emote; the third one's window is checked for the lobby
+# panel's and the name plates' colours.
+if(Python3_Interpreter_FOUND AND TARGET garupa-services)
+  add_test(NAME e2e.chat_three_players
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/menu/chat_three_players.py $<TARGET_FILE:garupa>
+                   $<TARGET_FILE:garupa-services> $<TARGET_FILE:garupa_pngcheck> ${CMAKE_CURRENT_BINARY_DIR}/chat_three)
+  set_tests_properties(e2e.chat_three_players PROPERTIES LABELS e2e TIMEOUT 180 ENVIRONMENT "${shot_env}"
+                       PASS_REGULAR_EXPRESSION "^PASSED|\nPASSED")
+endif()

@@ -22,6 +22,25 @@ public:
     Replicated<NetworkObjectReference> networkVehicle{*this};
 };
 
+// A bike whose seat dummy carries its own (disabled, never spawned) network object and rider.
+engine::GameObject* makeBike(engine::World& w, const SpawnInfo& info) {
+    auto& go = w.createObject("Bike");
+    go.transform().setPosition(info.position);
+    go.addComponent<NetworkObject>();
+    auto& model = w.createObject("Model");
+    model.transform().setParent(&go.transform(), false);
+    model.addComponent<Rider>();
+    auto& dummy = w.createObject("Dummy");
+    dummy.transform().setParent(&model.transform(), false);
+    dummy.addComponent<NetworkObject>().setEnabled(false);
+    dummy.addComponent<Rider>();
+    auto& hand = w.createObject("Hand");
+    hand.transform().setParent(&dummy.transform(), false);
+    hand.addComponent<Rider>();
+    go.addComponent<Rider>();
+    return &go;
+}
+
 engine::GameObject* makeRider(engine::World& w, const SpawnInfo& info) {
     auto& go = w.createObject("Rider");
     go.transform().setPosition(info.position);
@@ -41,6 +60,7 @@ struct Peers : testing::Test {
         host = &hostWorld.addSystem<NetworkManager>(hostWorld, NetworkManagerDesc{.transport = network.createTransport()});
         client = &clientWorld.addSystem<NetworkManager>(clientWorld, NetworkManagerDesc{.transport = network.createTransport()});
         for (auto* m : {host, client}) m->registerTemplate("Rider", makeRider);
+        for (auto* m : {host, client}) m->registerTemplate("Bike", makeBike);
         ASSERT_TRUE(host->startHost({.address = "h", .port = 1}));
         ASSERT_TRUE(client->startClient({.address = "h", .port = 1}));
         step(5);
@@ -80,6 +100,25 @@ TEST_F(Peers, TemplatesSpawnAsEngineObjectsAndReplicate) {
     step(4);
     EXPECT_EQ(client->networkObject(id), nullptr);
     EXPECT_TRUE(client->session().spawnedObjects().empty());
+}
+
+TEST_F(Peers, ANestedNetworkObjectKeepsItsBehavioursOutOfItsParents) {
+    NetworkObject* bike = host->spawnTemplate("Bike", {.owner = 1});
+    ASSERT_NE(bike, nullptr);
+    ASSERT_EQ(bike->behaviours().size(), 2u) << "the root's and the model's riders, not the dummy's subtree";
+    EXPECT_EQ(&static_cast<Rider*>(bike->behaviours()[0])->gameObject(), &bike->gameObject());
+    EXPECT_EQ(static_cast<Rider*>(bike->behaviours()[1])->gameObject().name(), "Model");
+    step(4);
+    NetworkObject* copy = client->networkObject(bike->networkObjectId());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->behaviours().size(), 2u);
+    auto* dummyRider = copy->transform().find("Model/Dummy")->gameObject().getComponent<Rider>();
+    EXPECT_FALSE(dummyRider->isSpawned());
+    EXPECT_TRUE(static_cast<Rider*>(copy->behaviours()[1])->isOwner());
+    // Values still reach the model's rider on the owner's copy.
+    static_cast<Rider*>(copy->behaviours()[1])->netSpeed = 7.0f;
+    step(4);
+    EXPECT_EQ(static_cast<Rider*>(bike->behaviours()[1])->netSpeed.value(), 7.0f);
 }
 
 TEST_F(Peers, PlainObjectsAnswerFromThePeersRole) {

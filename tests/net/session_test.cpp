@@ -69,6 +69,10 @@ public:
                               [this](const RpcContext& c) { rec_.add("horn from " + std::to_string(c.sender)); }};
     ServerRpc<> flashServerRpc{*this, "Bike.FlashServerRpc", {.requireOwnership = false, .maxPerSecond = 2},
                                [this](const RpcContext& c) { rec_.add("flash from " + std::to_string(c.sender)); }};
+    ServerRpc<> parkServerRpc{*this, "Bike.ParkServerRpc", {.sender = RpcSender::ServerOnly},
+                              [this](const RpcContext& c) { rec_.add("park from " + std::to_string(c.sender)); }};
+    ServerRpc<> boardServerRpc{*this, "Bike.BoardServerRpc", {.requireOwnership = true, .sender = RpcSender::AnyClient},
+                               [this](const RpcContext& c) { rec_.add("board from " + std::to_string(c.sender)); }};
     ClientRpc<std::string> sayClientRpc{*this, "Bike.SayClientRpc",
                                         [this](const RpcContext&, std::string t) { rec_.add("say " + t); }};
     ServerRpc<std::uint64_t> spawnPlayerServerRpc{
@@ -546,6 +550,17 @@ TEST_F(HostAndClients, RemoteCallsCarryTheTransportSenderAndTheirPermission) {
     EXPECT_TRUE(c2.rec.has("say so dois"));
     EXPECT_FALSE(host.rec.has("say so dois"));
     EXPECT_FALSE(b1.sayClientRpc("x"));  // clients cannot call client calls
+
+    // Server-only calls: the owner's client is refused before sending; the server's own code
+    // runs, whoever owns the object.
+    EXPECT_FALSE(b1.parkServerRpc());
+    EXPECT_TRUE(c1.rec.has("refused: only the server may call it"));
+    EXPECT_TRUE(o.bike.parkServerRpc());
+    EXPECT_TRUE(b2.boardServerRpc());  // any client, though the flag asks for the owner
+    step(4);
+    EXPECT_EQ(linesWith(host.rec, "park from").size(), 1u);
+    EXPECT_TRUE(host.rec.has("park from 0"));
+    EXPECT_TRUE(host.rec.has("board from 2"));
 }
 
 TEST_F(HostAndClients, RefusedValuesReachNoOneAndTheServerKeepsNone) {
@@ -807,6 +822,8 @@ TEST_F(HostAndClients, ServerRefusesForgedAndMalformedInput) {
         {"trailing argument bytes", MessageType::ServerRpc, rpcPayload(id, 0, fnv1a32("Bike.HornServerRpc"), {1}),
          "malformed arguments"},
         {"values of an object it does not own", MessageType::Variables, leanDelta, "does not own it"},
+        {"server-only call from a client", MessageType::ServerRpc,
+         rpcPayload(id, 0, fnv1a32("Bike.ParkServerRpc"), {}), "refused: only the server may call it"},
     };
     for (const auto& c : cases) {
         network.advance(1.0);  // past the one-line-a-second hold on repeated lines
@@ -817,7 +834,12 @@ TEST_F(HostAndClients, ServerRefusesForgedAndMalformedInput) {
         EXPECT_TRUE(rogue.alive()) << c.what;
     }
     EXPECT_FALSE(host.rec.has("hit 50"));
+    EXPECT_FALSE(host.rec.has("park from"));
     EXPECT_EQ(o.bike.netLean.value(), 0.0f);
+    // The sender rule overrides the ownership flag: a non-owner may board.
+    rogue.sendMessage(MessageType::ServerRpc, rpcPayload(id, 0, fnv1a32("Bike.BoardServerRpc"), {}));
+    step(3);
+    EXPECT_TRUE(host.rec.has("board from 2"));
 
     // Every-write values relayed at once keep the checks: a non-owner's and a non-finite one
     // go nowhere, the owner's good one reaches the other clients.

@@ -382,6 +382,37 @@ TEST(PhysicsQueries, MasksTriggersAndStartInsideRule) {
     EXPECT_NEAR(cp.x, 4.5f, 1e-3f);
 }
 
+// A placed body's broadphase bounds are refreshed lazily (before a query, or by the step); every
+// query must see it where it was put, also after a step in which it was put to sleep.
+TEST(PhysicsQueries, PlacedBodiesAreFoundWhereTheyWerePut) {
+    Scene s;
+    BodyHandle kin = s.world.createBody({.position = {0, 1, 0}, .kinematic = true});
+    s.world.createCollider({.shape = {.type = ShapeType::Box, .size = glm::vec3(1.0f)}, .body = kin});
+    BodyHandle dyn = s.box({3, 0.5f, 0});
+    s.steps(2);
+    const glm::vec3 down{0, -1, 0};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const float x = round == 0 ? 6.0f : -6.0f;
+        s.world.setPose(kin, {x, 1, 0}, glm::quat(1, 0, 0, 0));
+        s.world.setPose(dyn, {x, 5, 4}, glm::quat(1, 0, 0, 0));
+        if (round == 1) {
+            s.world.sleep(dyn);
+            s.world.step(kDt);
+        }
+        RaycastHit hit;
+        ASSERT_TRUE(s.world.raycast({x, 3, 0}, down, 10, &hit));
+        EXPECT_EQ(s.world.colliderBody(hit.collider), kin);
+        EXPECT_FALSE(s.world.raycast({round == 0 ? 0.0f : 6.0f, 3, 0}, down, 1.9f, &hit));  // not where it was
+        EXPECT_EQ(s.world.overlapSphere({x, 1, 0}, 0.2f).size(), 1u);
+        EXPECT_TRUE(s.world.sphereCast({x, 3, 0}, 0.1f, down, 10, &hit));
+        EXPECT_EQ(s.world.colliderBody(hit.collider), kin);
+        const float y = round == 0 ? 5.0f : s.world.position(dyn).y;
+        ASSERT_TRUE(s.world.raycast({x, y + 3, 4}, down, 10, &hit));
+        EXPECT_EQ(s.world.colliderBody(hit.collider), dyn);
+    }
+}
+
 TEST(PhysicsMaterials, CombineModesPickTheHigherMode) {
     struct Case {
         CombineMode a, b;
@@ -437,4 +468,57 @@ TEST(PhysicsLayers, ContactFilterCancelsAPairBeforeTheSolver) {
     s.world.setContactFilter(c, [&](ColliderHandle, ColliderHandle other) { return other != s.floor; });
     s.steps(60);
     EXPECT_LT(s.world.position(b).y, -2.0f);
+}
+
+// A sphere cast skips a convex collider it starts in or touches; one starting just clear of it
+// hits it. Boxes (turned), spheres and capsules (caps included) are measured exactly.
+TEST(PhysicsQueries, SphereCastSkipsOnlyShapesItStartsIn) {
+    engine::Log log{engine::LogDesc{.console = false}};
+    PhysicsWorld world{PhysicsWorldDesc{.log = &log}};
+    const float r2 = std::sqrt(2.0f);
+    ColliderHandle wall = world.createCollider({.shape = {.type = ShapeType::Box, .size = {1, 10, 10}}, .position = {10.5f, 0, 0}});
+    struct Case {
+        const char* name;
+        ShapeDesc shape;
+        glm::quat rotation;
+        glm::vec3 start;
+        float shapeHitDistance;  // < 0: the cast passes on to the wall
+        glm::vec3 normal{0.0f};  // checked with the contact point when set
+    };
+    const glm::quat turned = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0));
+    const glm::quat none(1, 0, 0, 0);
+    const ShapeDesc box{.type = ShapeType::Box, .size = {2, 2, 2}};
+    const ShapeDesc ball{.type = ShapeType::Sphere, .radius = 1.0f};
+    const ShapeDesc capsule{.type = ShapeType::Capsule, .radius = 0.5f, .height = 2.0f};
+    const Case cases[] = {
+        {"inside a box", box, none, {0.5f, 0.2f, 0}, -1},
+        {"within the radius of a face", box, none, {-1.29f, 0, 0}, -1},
+        {"clear of a face", box, none, {-1.31f, 0, 0}, 0.01f, {-1, 0, 0}},
+        {"past a corner's edges, onto the corner", box, none, {-2, 1.2f, 1.2f}, 0.9f, glm::normalize(glm::vec3(-0.1f, 0.2f, 0.2f))},
+        {"past a corner by more than the radius", box, none, {-2, 1.25f, 1.25f}, -1},
+        {"over the top by more than the radius", box, none, {-2, 1.31f, 0}, -1},
+        {"over the top edge, onto it", box, none, {-2, 1.2f, 0}, 2 - 1 - std::sqrt(0.09f - 0.04f), glm::normalize(glm::vec3(-std::sqrt(0.05f), 0.2f, 0))},
+        {"within the radius of a turned box's edge", box, turned, {-r2 - 0.29f, 0, 0}, -1},
+        {"clear of a turned box's edge", box, turned, {-r2 - 0.31f, 0, 0}, 0.01f},
+        {"within the radius of a sphere", ball, none, {-1.29f, 0, 0}, -1},
+        {"clear of a sphere", ball, none, {-1.31f, 0, 0}, 0.01f, {-1, 0, 0}},
+        {"within the radius of a capsule's side", capsule, none, {-0.79f, 0, 0}, -1},
+        {"clear of a capsule's cap beside its side", capsule, none, {-0.75f, 0.95f, 0}, 0.75f - std::sqrt(0.64f - 0.45f * 0.45f)},
+    };
+    for (const Case& c : cases) {
+        ColliderHandle shape = world.createCollider({.shape = c.shape, .rotation = c.rotation});
+        RaycastHit hit;
+        ASSERT_TRUE(world.sphereCast(c.start, 0.3f, {1, 0, 0}, 50, &hit, kAllLayers, QueryTriggers::Ignore)) << c.name;
+        if (c.shapeHitDistance < 0) {
+            EXPECT_EQ(hit.collider, wall) << c.name;
+        } else {
+            EXPECT_EQ(hit.collider, shape) << c.name;
+            EXPECT_NEAR(hit.distance, c.shapeHitDistance, 5e-3f) << c.name;
+            if (glm::length(c.normal) > 0) {
+                EXPECT_LT(glm::length(hit.normal - c.normal), 1e-3f) << c.name;
+                EXPECT_LT(glm::length(hit.point - (c.start + glm::vec3(hit.distance, 0, 0) - c.normal * 0.3f)), 1e-3f) << c.name;
+            }
+        }
+        world.destroyCollider(shape);
+    }
 }

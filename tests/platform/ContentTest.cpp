@@ -28,14 +28,11 @@ struct ContentWorld {
         std::string err;
         services::addGameServices(*world, "", err);
     }
-    // Warnings and errors, less the bike's notices about effect templates that do not exist yet.
+    // Warnings and errors.
     std::string problems() const {
-        static const char* expected[] = {"No Skidmarks Prefab has been assigned",
-                                         "No Tire Smoke Prefab has been assigned"};
         std::string out;
         for (const engine::LogLine& l : world->log().lines()) {
             if (l.level == engine::LogLevel::Info) continue;
-            if (std::find(std::begin(expected), std::end(expected), l.text) != std::end(expected)) continue;
             out += l.text + "\n";
         }
         return out;

@@ -184,6 +184,59 @@ TEST(Order, ClassPriorityThenCreationOrder) {
     EXPECT_EQ(calls, (std::vector<std::string>{"early", "late"}));
 }
 
+// Registered types get only the frame callbacks they override; the World must still reach an
+// override made in a base class, a private one, and every phase of an unregistered type.
+struct Counts : engine::Component {
+    int fixed = 0, frames = 0, late = 0;
+};
+struct OnlyLate : Counts {
+    void lateUpdate() override { ++late; }
+};
+struct BaseUpdates : Counts {
+    void update() override { ++frames; }
+};
+struct InheritsUpdate : BaseUpdates {};
+struct PrivateFixed : Counts {
+private:
+    void fixedUpdate() override { ++fixed; }
+};
+struct Unregistered : Counts {
+    void fixedUpdate() override { ++fixed; }
+    void update() override { ++frames; }
+    void lateUpdate() override { ++late; }
+};
+
+TEST(Order, FrameCallbacksReachEveryOverrideWhereverDeclared) {
+    static_assert(engine::framePhasesOf<OnlyLate>() == engine::frame_phase::LateUpdate);
+    static_assert(engine::framePhasesOf<InheritsUpdate>() == engine::frame_phase::Update);
+    static_assert(engine::framePhasesOf<PrivateFixed>() & engine::frame_phase::FixedUpdate);
+    engine::TypeRegistry reg;
+    reg.add<OnlyLate>("OnlyLate");
+    reg.add<InheritsUpdate>("InheritsUpdate");
+    reg.add<PrivateFixed>("PrivateFixed");
+    World world(test::quietWorld(&reg));
+    auto& go = world.createObject("A");
+    Counts* parts[] = {&go.addComponent<OnlyLate>(), &go.addComponent<InheritsUpdate>(),
+                       &go.addComponent<PrivateFixed>(), &go.addComponent<Unregistered>()};
+    for (int i = 0; i < 3; ++i) world.step(0.02f);
+    const int steps = parts[3]->fixed;  // physics steps taken, seen by the type with every phase
+    ASSERT_GT(steps, 0);
+    const int expected[][3] = {{0, 0, 3}, {0, 3, 0}, {steps, 0, 0}, {steps, 3, 3}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(parts[i]->fixed, expected[i][0]);
+        EXPECT_EQ(parts[i]->frames, expected[i][1]);
+        EXPECT_EQ(parts[i]->late, expected[i][2]);
+    }
+    // Casts answer by the exact type, the same the second time (remembered) as the first.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(go.getComponent<BaseUpdates>(), parts[1]);
+        EXPECT_EQ(engine::componentCast<BaseUpdates>(parts[0]), nullptr);
+        EXPECT_EQ(engine::componentCast<Counts>(parts[3]), parts[3]);
+        EXPECT_EQ(go.getComponents<Counts>().size(), 4u);
+    }
+}
+
 TEST(Order, PhysicsStepsFollowTheAccumulatorWithCatchUpCap) {
     World world(test::quietWorld());
     struct Count : engine::Component {

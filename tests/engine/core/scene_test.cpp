@@ -227,6 +227,36 @@ TEST_F(SceneTest, TemplatesInstantiateWithLocalReferencesAndClonesRemapThem) {
     EXPECT_EQ(b->name(), "Pair(Clone)");
 }
 
+// An instance adds its own components and children after the template's (its paths relative to
+// the instance root, like the template's own) and overrides the fields of the template's own.
+TEST_F(SceneTest, AnInstanceAddsComponentsAndChildren) {
+    world->scenes().registerTemplate("pair", Json::parse(R"({"name": "Pair", "children": [
+        {"name": "Left", "components": [{"type": "Target"}]}]})"));
+    ASSERT_TRUE(world->scenes().loadSceneFromJson(Json::parse(R"({"objects": [{"name": "Bike", "children": [
+        {"template": "pair", "name": "Rider",
+         "components": [{"type": "Holder", "fields": {"target": "Left", "other": "Extra"}}],
+         "children": [{"name": "Extra"}]}]}]})"), "s"));
+    engine::GameObject* rider = world->find("Bike/Rider");
+    ASSERT_NE(rider, nullptr);
+    auto* h = rider->getComponent<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->target.get(), rider->transform().find("Left")->gameObject().getComponent<Target>());
+    ASSERT_NE(rider->transform().find("Extra"), nullptr);
+    EXPECT_EQ(h->other.get(), &rider->transform().find("Extra")->gameObject());
+    EXPECT_EQ(rider->transform().childCount(), 2);
+
+    // A component of a type the template has overrides its fields and keeps the others.
+    world->scenes().registerTemplate("held", Json::parse(R"({"name": "Held", "components": [
+        {"type": "Holder", "fields": {"speed": 3, "count": 2}}]})"));
+    ASSERT_TRUE(world->scenes().loadSceneFromJson(Json::parse(R"({"objects": [
+        {"template": "held", "components": [{"type": "Holder", "fields": {"count": 7}}]}]})"), "s"));
+    engine::GameObject* held = world->find("Held");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->getComponents<Holder>().size(), 1u);
+    EXPECT_EQ(held->getComponent<Holder>()->count, 7);
+    EXPECT_EQ(held->getComponent<Holder>()->speed, 3.0f);
+}
+
 TEST_F(SceneTest, SceneLoadsReplaceAllButSurvivors) {
     auto& keep = world->createObject("Keep");
     world->dontDestroyOnLoad(keep);

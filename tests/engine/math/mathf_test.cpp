@@ -58,6 +58,10 @@ TEST(Mathf, AnglesTakeTheShortestWay) {
     EXPECT_EQ(m::wrap360(360.0f), 0.0f);
     EXPECT_FALSE(std::signbit(m::wrap360(-0.0f)));
     EXPECT_FALSE(std::signbit(m::wrap360(-720.0f)));
+    // Huge angles keep their exact remainder (1e9 = 2777777 * 360 + 280).
+    EXPECT_EQ(m::wrap360(1e9f), 280.0f);
+    EXPECT_EQ(m::wrap360(-1e9f), 80.0f);
+    EXPECT_EQ(m::wrap360(16777216.0f * 360.0f), 0.0f);
 
     EXPECT_FLOAT_EQ(m::lerpAngle(350.0f, 10.0f, 0.5f), 360.0f);
     EXPECT_FLOAT_EQ(m::lerpAngle(10.0f, 350.0f, 2.0f), -10.0f);  // t clamped

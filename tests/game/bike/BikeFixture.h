@@ -28,6 +28,17 @@ inline void registerAll(engine::TypeRegistry& reg) {
     platform::registerPlatformTypes(reg);
 }
 
+// The bike template as the test bikes ride it: switched on (dynamic body, input provider on),
+// where the game's template starts parked until a driver takes its seat.
+inline void useRidingBikeTemplate(engine::World& w) {
+    engine::Json t = *w.scenes().templateData("Bike");
+    for (auto& c : t["components"]) {
+        if (c["type"] == "Rigidbody") c["fields"]["isKinematic"] = false;
+        if (c["type"] == "BikeInputProvider") c["enabled"] = true;
+    }
+    w.scenes().registerTemplate("Bike", t);
+}
+
 struct BikeWorld {
     engine::TypeRegistry reg;
     std::unique_ptr<engine::World> world;
@@ -42,6 +53,7 @@ struct BikeWorld {
             engine::WorldDesc{.registry = &reg, .contentDir = GARUPA_CONTENT_DIR, .echoLog = false});
         world->device().setScreenSize(1920, 1080);
         game::setUpGameWorld(*world);
+        useRidingBikeTemplate(*world);
         std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
         engine::Json scene = engine::Json::parse(in);
         auto& objects = scene["objects"];

@@ -38,6 +38,7 @@ struct SyncPeers {
             .echoLog = false});
         w->device().setScreenSize(1920, 1080);
         game::setUpGameWorld(*w);
+        useRidingBikeTemplate(*w);
         std::ifstream in(std::string(GARUPA_CONTENT_DIR) + "/scenes/bike_test.json");
         engine::Json scene = engine::Json::parse(in);
         auto& objects = scene["objects"];

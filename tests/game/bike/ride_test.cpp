@@ -334,7 +334,7 @@ TEST(BikeRide, DegenerateWheelbaseAndFrameStayFinite) {
     EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
     b.drive({.Accelerate = 1}, 1.0f);
     EXPECT_TRUE(finite(b.position()));
-    EXPECT_EQ(b.w().log().count(engine::LogLevel::Warning), 1u);  // only the missing tyre smoke template
+    EXPECT_EQ(b.w().log().count(engine::LogLevel::Warning), 0u);
 }
 
 TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
@@ -343,12 +343,16 @@ TEST(BikeRide, ABikeNobodyOwnsDoesNothing) {
     ASSERT_NE(local, nullptr);
     auto* ctl = local->getComponent<game::bike::MototrixControllerPro>();
     auto* rb = ctl->bikeReferences.BikeRb.get();
+    b.w().step(kStep);
+    // Within float rounding of where it was made (its rider's bodies join the physics world).
+    EXPECT_LT(glm::distance(rb->position(), glm::vec3(5, 0.45f, 0)), 1e-5f);
+    const glm::vec3 first = rb->position();
     for (int i = 0; i < 50; ++i) {
         ctl->bikeInput = {.Accelerate = 1};
         b.w().step(kStep);
     }
     EXPECT_FALSE(rb->useGravity());
-    EXPECT_EQ(rb->position(), glm::vec3(5, 0.45f, 0));
+    EXPECT_EQ(rb->position(), first);
     EXPECT_FALSE(ctl->bikeIsGrounded);
     EXPECT_EQ(ctl->bikeReferences.FrontWheel->transform().localPosition(), glm::vec3(0.0f));
     // Its start still measured it, in the pose it was created in.

@@ -184,6 +184,31 @@ TEST(TransformPacket, ShortModeBytesAndReadBack) {
     EXPECT_FLOAT_EQ(back->eulerRot.x, 359.98901f);
     EXPECT_TRUE(back->isTeleport);
     EXPECT_EQ(back->fault, PacketFault::None);
+    // The parts on their own write the same bytes as inside the packet.
+    const auto partBytes = [](auto part) {
+        net::Bytes out;
+        net::ByteWriter w(out);
+        net::BufferSerializer ws(w);
+        part.networkSerialize(ws);
+        return out;
+    };
+    EXPECT_EQ(partBytes(p.posS), net::Bytes(bytes.begin() + 4, bytes.begin() + 10));
+    const QuatHalf q(glm::quat(0.70710678f, 0.0f, 0.70710678f, 0.0f));
+    const net::Bytes qBytes = partBytes(q);
+    EXPECT_EQ(qBytes, (net::Bytes{0x00, 0x00, 0xA8, 0x39, 0x00, 0x00, 0xA8, 0x39}));
+    QuatHalf qBack;
+    net::ByteReader r(qBytes);
+    net::BufferSerializer rs(r);
+    qBack.networkSerialize(rs);
+    EXPECT_EQ(qBack, q);
+    // A header-only packet clears a fault left from an earlier read.
+    TransformPkt still;
+    still.isTeleport = true;
+    TransformPkt faulty;
+    faulty.fault = PacketFault::NonFinite;
+    auto cleared = decode(encode(still), faulty);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->fault, PacketFault::None);
 }
 
 TEST(TransformPacket, RoundTripsEveryPartInEveryMode) {
@@ -239,6 +264,40 @@ TEST(TransformPacket, RoundTripsEveryPartInEveryMode) {
         EXPECT_TRUE(near3(back->velocity, vel, c.velTol));
         EXPECT_TRUE(near3(back->angularVelocity, ang, c.angVelTol));
         EXPECT_EQ(encode(*back), bytes);  // what was read writes the same bytes
+    }
+}
+
+// Short buffers take the value-by-value path: every cut of a packet fails the reader, a writer
+// limit one byte short overflows, and an exact limit writes the same bytes as no limit.
+TEST(TransformPacket, ShortBuffersFailInEveryMode) {
+    for (CompressionMode mode : {CompressionMode::Float32, CompressionMode::Half16, CompressionMode::Short16}) {
+        SCOPED_TRACE(int(mode));
+        TransformPkt p;
+        p.coding = codingOf(mode, false);
+        p.flags = pkt::AllParts;
+        p.hasParentChange = true;
+        p.parentNetworkObjectId = 0x0102030405060708ull;
+        p.pos = {1, 2, 3};
+        p.rot = QuatHalf(glm::quat(1, 0, 0, 0));
+        p.scl = {1, 1, 1};
+        const net::Bytes full = encode(p);
+        ASSERT_EQ(full.size(), p.wireSize());
+        for (std::size_t cut = 0; cut < full.size(); ++cut) {
+            TransformPkt into;
+            into.coding = p.coding;
+            net::ByteReader r(std::span<const std::uint8_t>(full.data(), cut));
+            net::BufferSerializer rs(r);
+            into.networkSerialize(rs);
+            EXPECT_TRUE(r.failed()) << "cut at " << cut;
+        }
+        for (std::size_t limit : {full.size() - 1, full.size()}) {
+            net::Bytes out;
+            net::ByteWriter w(out, limit);
+            net::BufferSerializer ws(w);
+            p.networkSerialize(ws);
+            EXPECT_EQ(w.overflowed(), limit < full.size()) << "limit " << limit;
+            if (!w.overflowed()) EXPECT_EQ(out, full);
+        }
     }
 }
 
