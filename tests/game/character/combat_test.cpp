@@ -83,10 +83,10 @@ TEST(KitBullet, BodyPartsScaleTheHitOnEveryRoad) {
         HumanBone bone;
         float cost;
     };
-    for (const Case& c : {Case{"head", HumanBone::Head, 100.0f}, Case{"leg", HumanBone::LeftLowerLeg, 16.0f},
-                          Case{"arm", HumanBone::LeftLowerArm, 10.0f}}) {
+    for (const Case& c : {Case{"leg", HumanBone::LeftLowerLeg, 16.0f}, Case{"arm", HumanBone::LeftLowerArm, 10.0f},
+                          Case{"head", HumanBone::Head, 100.0f}}) {
         SCOPED_TRACE(c.name);
-        d.targetOnServer().RespawnPlayer();
+        d.targetOnServer().SetHealth(100.0f);  // a revival would hide the body for its respawn
         d.peers.run(0.5f);
         Bullet* b = d.fireAt(d.bonePoint(c.bone));
         ASSERT_NE(b, nullptr);
