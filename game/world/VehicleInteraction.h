@@ -22,6 +22,7 @@
 
 #include "engine/core/Handle.h"
 #include "game/appearance/NetworkCustomizationData.h"
+#include "game/world/VehicleRiders.h"
 #include "net/NetworkManager.h"
 
 namespace game::character {
@@ -32,7 +33,7 @@ namespace game::world {
 
 class PassengerInteraction;
 
-class VehicleInteraction : public net::NetworkBehaviour {
+class VehicleInteraction : public net::NetworkBehaviour, public VehicleRiders {
 public:
     enum class VehicleType : std::int32_t { Car = 0, Bike = 1 };
 
@@ -90,6 +91,9 @@ public:
     // Server: puts the passenger and then the driver out (the spawn menu, before it removes the
     // vehicle). Nothing when nobody sits.
     void PutRidersOut();
+    // The spawn menu's view of the seats (server).
+    bool hasRiders() const override { return occupied_1.value() || passengerSeatTaken(); }
+    void putRidersOut() override { PutRidersOut(); }
     // Whether `client` sits in any seat of this world (server view).
     static bool isSeatedAnywhere(engine::World& world, net::ClientId client);
 

@@ -7,6 +7,7 @@
 #include "game/appearance/SkinSelector.h"
 #include "game/bike/BikeInputProvider.h"
 #include "game/world/GameManager_Tevro.h"
+#include "game/world/VehicleRiders.h"
 #include "physics/Components.h"
 
 namespace world_test {
@@ -252,10 +253,15 @@ TEST(Seats, PuttingRidersOutBeforeTheBikeGoesKeepsTheirBodies) {
     Town t;
     t.drive(1);
     t.ride(2);
-    t.seat(0).PutRidersOut();
+    // Through what the spawn menu sees of a vehicle's seats.
+    auto* riders = t.p.object(0, t.bike)->getComponent<game::world::VehicleRiders>();
+    ASSERT_NE(riders, nullptr);
+    EXPECT_TRUE(riders->hasRiders());
+    riders->putRidersOut();
     t.p.step(6);
     EXPECT_FALSE(t.seat(0).IsDriverSeatOccupied());
     EXPECT_FALSE(t.pillion(0).IsPassengerSeatOccupied());
+    EXPECT_FALSE(riders->hasRiders());
     t.p.worlds[0]->destroy(*t.p.object(0, t.bike));
     t.p.step(6);
     for (std::size_t peer = 0; peer < 3; ++peer) {
