@@ -15,7 +15,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   sanitize=1
 fi
 cmake -S . -B "$dir" "${cfg[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+# Many sanitizer links at once can run out of memory (the kernel kills a linker): what is left
+# is then built two jobs at a time. A real build error fails both.
+cmake --build "$dir" -j"$(nproc)" || cmake --build "$dir" -j2
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run=(ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 300)
